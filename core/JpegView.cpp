@@ -1,0 +1,79 @@
+// Picture buffer and gamma tables: the base layer of the viewer object.
+#include "MkBMP.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace qel {
+
+JpegViewClass::JpegViewClass() {
+    Picture = static_cast<uint8_t*>(std::calloc(1, pic::InitialSize));
+    if (!Picture) throw std::bad_alloc();
+    pic::Put32(Picture, pic::AllocSize, pic::InitialSize);
+    BuildGammaTables();
+}
+
+JpegViewClass::~JpegViewClass() { std::free(Picture); }
+
+void JpegViewClass::EnsureBufferSize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) throw PictureTooLarge();
+    const int64_t pixels = int64_t(width) * height;
+    if (pixels > MaxPixels) throw PictureTooLarge();
+    // width * height * 3 + 7112, or the header plus padded 24-bit rows when larger.
+    int64_t needed = pixels * 3 + 7112;
+    const int64_t row = (int64_t(width) * 3 + 3) / 4 * 4;
+    needed = std::max(needed, pic::Bits + row * height);
+    if (needed > std::numeric_limits<int32_t>::max()) throw PictureTooLarge();
+    if (needed <= AllocSize()) return;
+    void* grown = std::realloc(Picture, size_t(needed));
+    if (!grown) throw PictureTooLarge();
+    Picture = static_cast<uint8_t*>(grown);
+    pic::Put32(Picture, pic::AllocSize, int32_t(needed));
+}
+
+static void FillInfo(uint8_t* p, int32_t width, int32_t height, uint16_t bitCount,
+                     int64_t image) {
+    std::memset(p + pic::PictureWidth, 0, 80);
+    uint8_t* info = p + pic::Info;
+    pic::Put32(info, 0, 64);
+    pic::Put32(info, 4, width);
+    pic::Put32(info, 8, height);
+    pic::Put16(info, 12, 1);
+    pic::Put16(info, 14, bitCount);
+    pic::Put32(info, 20, int32_t(image)); // cbImage; fits: EnsureBufferSize checked w*h*3
+    pic::Put32(p, pic::PictureWidth, width);
+    pic::Put32(p, pic::PictureHeight, height);
+}
+
+void JpegViewClass::PrepareBitmap24(int32_t width, int32_t height) {
+    EnsureBufferSize(width, height);
+    FillInfo(Picture, width, height, 24, int64_t(width) * height * 3);
+}
+
+void JpegViewClass::PrepareBitmap8(int32_t width, int32_t height) {
+    EnsureBufferSize(width, height);
+    FillInfo(Picture, width, height, 8, int64_t(width) * height);
+    std::memcpy(Picture + pic::ColourTable, GammaPalette, sizeof GammaPalette);
+}
+
+void JpegViewClass::BuildGammaTables() {
+    if (Gamma > 2.2L) Gamma = 2.2L;
+    if (Gamma < 0.0L) Gamma = 0.0L;
+    for (int i = 0; i < 256; ++i) {
+        long double v;
+        if (i == 0)
+            v = 0;
+        else if (Gamma == 0.0L)
+            v = i == 255 ? 255 : 0; // the curve's limit as the exponent grows without bound
+        else
+            v = 255.0L * std::exp2l((1.0L / Gamma) * std::log2l(i / 255.0L));
+        if (v > 255) v = 255;
+        const auto b = uint8_t(std::roundl(v));
+        GammaTable[i] = b;
+        std::memset(GammaPalette[i], b, 4);
+    }
+    std::memcpy(Picture + pic::ColourTable, GammaPalette, sizeof GammaPalette);
+}
+
+} // namespace qel

@@ -1,0 +1,79 @@
+#include "MkBMP.h"
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+
+TEST(GammaTables, Figures) {
+    struct Case {
+        long double gamma, stored;
+        int i, value;
+    } cases[] = {
+        {1.0L, 1.0L, 0, 0},     {1.0L, 1.0L, 77, 77},  {1.0L, 1.0L, 255, 255},
+        {2.2L, 2.2L, 1, 21},    {2.2L, 2.2L, 128, 186}, {2.2L, 2.2L, 255, 255},
+        {5.0L, 2.2L, 128, 186}, {0.0L, 0.0L, 254, 0},  {0.0L, 0.0L, 255, 255},
+        {-1.0L, 0.0L, 1, 0},
+    };
+    JpegViewClass v;
+    for (const Case& c : cases) {
+        v.Gamma = c.gamma;
+        v.BuildGammaTables();
+        EXPECT_EQ(v.Gamma, c.stored);
+        EXPECT_EQ(v.GammaTable[c.i], c.value) << "gamma " << double(c.gamma) << " i " << c.i;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(v.GammaPalette[c.i][k], c.value);
+            EXPECT_EQ(v.Picture[pic::ColourTable + 4 * c.i + k], c.value);
+        }
+    }
+    v.Gamma = 1.0L;
+    v.BuildGammaTables();
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(v.GammaTable[i], i);
+}
+
+TEST(PictureBuffer, SizingAndHeader) {
+    JpegViewClass v;
+    EXPECT_EQ(v.AllocSize(), 3150848);
+    uint8_t* before = v.Picture;
+    v.PrepareBitmap24(1, 1); // needs 7115 bytes: no reallocation
+    EXPECT_EQ(v.Picture, before);
+    EXPECT_EQ(v.AllocSize(), 3150848);
+
+    v.PrepareBitmap24(2000, 1000);
+    EXPECT_EQ(v.AllocSize(), 2000 * 1000 * 3 + 7112);
+    v.PrepareBitmap24(10, 10); // never shrinks
+    EXPECT_EQ(v.AllocSize(), 2000 * 1000 * 3 + 7112);
+
+    // Tall and narrow with padded rows: the rows decide the size.
+    JpegViewClass tall;
+    tall.PrepareBitmap24(1, 1200000);
+    EXPECT_EQ(tall.AllocSize(), 1108 + 4 * 1200000);
+
+    v.PrepareBitmap8(3, 2);
+    const uint8_t* info = v.Picture + pic::Info;
+    EXPECT_EQ(pic::Get32(info, 0), 64);
+    EXPECT_EQ(pic::Get32(info, 4), 3);
+    EXPECT_EQ(pic::Get32(info, 8), 2);
+    EXPECT_EQ(info[12] | info[13] << 8, 1);
+    EXPECT_EQ(info[14] | info[15] << 8, 8);
+    EXPECT_EQ(pic::Get32(info, 20), 6);
+    for (int at = 24; at < 64; ++at) EXPECT_EQ(info[at], 0) << at;
+    EXPECT_EQ(v.PictureWidth(), 3);
+    EXPECT_EQ(v.PictureHeight(), 2);
+    v.PrepareBitmap24(3, 2);
+    EXPECT_EQ(pic::Get32(info, 20), 18);
+    EXPECT_EQ(info[14], 24);
+    // PrepareBitmap24 clears the first two colour entries.
+    for (int at = 0; at < 8; ++at) EXPECT_EQ(v.Picture[pic::ColourTable + at], 0);
+}
+
+TEST(PictureBuffer, RefusesWhatItCannotHold) {
+    JpegViewClass v;
+    v.MaxPixels = 1000;
+    EXPECT_THROW(v.PrepareBitmap24(1001, 1), PictureTooLarge);
+    EXPECT_NO_THROW(v.PrepareBitmap24(1000, 1));
+    EXPECT_THROW(v.PrepareBitmap24(0, 5), PictureTooLarge);
+    EXPECT_THROW(v.PrepareBitmap24(5, -1), PictureTooLarge);
+    v.MaxPixels = INT64_MAX; // the signed 32-bit AllocSize still limits
+    EXPECT_THROW(v.PrepareBitmap24(27000, 27000), PictureTooLarge);
+    EXPECT_EQ(v.AllocSize(), 3150848);
+}
