@@ -7,6 +7,10 @@
 
 namespace qel {
 
+static int64_t PaddedRow(int32_t width, int bytesPerPixel) {
+    return (int64_t(width) * bytesPerPixel + 3) / 4 * 4;
+}
+
 JpegViewClass::JpegViewClass() {
     Picture = static_cast<uint8_t*>(std::calloc(1, pic::InitialSize));
     if (!Picture) throw std::bad_alloc();
@@ -22,8 +26,7 @@ void JpegViewClass::EnsureBufferSize(int32_t width, int32_t height) {
     if (pixels > MaxPixels) throw PictureTooLarge();
     // width * height * 3 + 7112, or the header plus padded 24-bit rows when larger.
     int64_t needed = pixels * 3 + 7112;
-    const int64_t row = (int64_t(width) * 3 + 3) / 4 * 4;
-    needed = std::max(needed, pic::Bits + row * height);
+    needed = std::max(needed, pic::Bits + PaddedRow(width, 3) * height);
     if (needed > std::numeric_limits<int32_t>::max()) throw PictureTooLarge();
     if (needed <= AllocSize()) return;
     void* grown = std::realloc(Picture, size_t(needed));
@@ -49,11 +52,13 @@ static void FillInfo(uint8_t* p, int32_t width, int32_t height, uint16_t bitCoun
 void JpegViewClass::PrepareBitmap24(int32_t width, int32_t height) {
     EnsureBufferSize(width, height);
     FillInfo(Picture, width, height, 24, int64_t(width) * height * 3);
+    BitsLength = PaddedRow(width, 3) * height;
 }
 
 void JpegViewClass::PrepareBitmap8(int32_t width, int32_t height) {
     EnsureBufferSize(width, height);
     FillInfo(Picture, width, height, 8, int64_t(width) * height);
+    BitsLength = PaddedRow(width, 1) * height;
     std::memcpy(Picture + pic::ColourTable, GammaPalette, sizeof GammaPalette);
 }
 

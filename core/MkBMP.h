@@ -56,6 +56,8 @@ public:
     uint8_t* Picture = nullptr;
     uint8_t GammaPalette[256][4] = {};
     uint8_t GammaTable[256] = {};
+    // Bytes of Bits that the last load wrote (padded rows, or a BMP file's bits).
+    int64_t BitsLength = 0;
     // Largest bitmap a load may ask for (--max-megapixels).
     int64_t MaxPixels = DefaultMaxPixels;
 
