@@ -1,0 +1,57 @@
+// The picture buffer as a device bitmap, and 24-bit BMP output.
+#include "PictureBitmap.h"
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace qel {
+
+std::string DecodePictureBuffer(const JpegViewClass& viewer, pm::DeviceBitmap& out) {
+    const uint8_t* p = viewer.Picture;
+    const int64_t room = int64_t(viewer.AllocSize()) - pic::Bits;
+    const int64_t bits = std::min(viewer.BitsLength, room);
+    if (bits < 0) {
+        out = pm::DeviceBitmap{};
+        return "no bitmap";
+    }
+    return pm::DecodeBitmap(p + pic::Info, pic::Bits - pic::Info, p + pic::Bits, size_t(bits), out);
+}
+
+bool WriteBmp24(const pm::DeviceBitmap& bitmap, const std::string& path) {
+    const int64_t w = bitmap.Width, h = bitmap.Height;
+    if (w <= 0 || h <= 0 || bitmap.Pixels.size() < size_t(w * h)) return false;
+    const int64_t row = (w * 3 + 3) / 4 * 4;
+    const int64_t image = row * h;
+    if (image > std::numeric_limits<uint32_t>::max() - 54) return false;
+
+    uint8_t head[54] = {'B', 'M'};
+    auto put32 = [&](int at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) head[at + k] = uint8_t(v >> 8 * k);
+    };
+    put32(2, uint32_t(54 + image));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    head[26] = 1;  // planes
+    head[28] = 24; // bits per pixel
+    put32(34, uint32_t(image));
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!f || std::fwrite(head, 1, sizeof head, f.get()) != sizeof head) return false;
+    std::vector<uint8_t> line(size_t(row), 0);
+    for (int64_t y = 0; y < h; ++y) {
+        const uint32_t* s = bitmap.Pixels.data() + y * w;
+        for (int64_t x = 0; x < w; ++x) {
+            line[size_t(3 * x)] = uint8_t(s[x]);
+            line[size_t(3 * x + 1)] = uint8_t(s[x] >> 8);
+            line[size_t(3 * x + 2)] = uint8_t(s[x] >> 16);
+        }
+        if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) return false;
+    }
+    return std::fclose(f.release()) == 0;
+}
+
+} // namespace qel

@@ -1,0 +1,303 @@
+// Device bitmaps from BMP-style headers, and the plain nearest-neighbour stretch.
+#include "DeviceBitmap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace pm {
+namespace {
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+bool IsWindowsHeader(uint32_t size) {
+    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+// One colour channel of a bit-field pixel, scaled to 0..255 with rounding.
+struct Channel {
+    uint32_t Mask = 0;
+    int Shift = 0;
+    uint64_t Max = 0;
+
+    explicit Channel(uint32_t mask) : Mask(mask) {
+        if (mask) {
+            Shift = std::countr_zero(mask);
+            Max = mask >> Shift;
+        }
+    }
+    uint32_t operator()(uint32_t v) const {
+        if (!Max) return 0;
+        const uint64_t x = (v & Mask) >> Shift;
+        if (Max == 255) return uint32_t(x);
+        return uint32_t((x * 255 + Max / 2) / Max);
+    }
+};
+
+bool Contiguous(uint32_t mask) {
+    if (!mask) return true;
+    const uint32_t m = mask >> std::countr_zero(mask);
+    return (m & (m + 1)) == 0;
+}
+
+// Walks RLE4/RLE8 codes; put(x, y, index) gets every pixel the codes set, always
+// inside the bitmap. Skipped pixels are left to the caller.
+template <class Put>
+RleEnd WalkRle(const BitmapFormat& f, const uint8_t* p, size_t n, Put&& put) {
+    const bool four = f.Coding == BitmapCoding::Rle4;
+    const int64_t w = f.Width, h = f.Height;
+    int64_t x = 0, y = 0;
+    size_t i = 0;
+    for (;;) {
+        if (y >= h) return RleEnd::EndOfBitmap;
+        if (n - i < 2) return RleEnd::DataEnded;
+        const uint8_t c = p[i], d = p[i + 1];
+        i += 2;
+        if (c > 0) { // a run of c pixels
+            if (x + c > w) return RleEnd::BadCode;
+            for (int k = 0; k < c; ++k)
+                put(x + k, y, four ? (k & 1 ? d & 15 : d >> 4) : d);
+            x += c;
+        } else if (d == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (d == 1) {
+            return RleEnd::EndOfBitmap;
+        } else if (d == 2) { // delta: right and up
+            if (n - i < 2) return RleEnd::DataEnded;
+            const int64_t dx = p[i], dy = p[i + 1];
+            i += 2;
+            if (x + dx > w || y + dy > h) return RleEnd::BadCode;
+            x += dx;
+            y += dy;
+        } else { // d literal pixels, padded to 16 bits
+            const size_t bytes = four ? (d + 1u) / 2 : d;
+            if (x + d > w) return RleEnd::BadCode;
+            if (n - i < bytes) return RleEnd::DataEnded;
+            for (int k = 0; k < d; ++k)
+                put(x + k, y, four ? (k & 1 ? p[i + k / 2] & 15 : p[i + k / 2] >> 4) : p[i + k]);
+            x += d;
+            i += std::min(n - i, (bytes + 1) & ~size_t(1));
+        }
+    }
+}
+
+} // namespace
+
+std::string ReadBitmapFormat(const uint8_t* info, size_t infoBytes, BitmapFormat& f) {
+    f = BitmapFormat{};
+    if (!info || infoBytes < 4) return "bitmap header missing";
+    const uint32_t size = U32(info);
+    if (size > infoBytes) return "bitmap header cut short";
+    const bool os2v1 = size == 12;
+    const bool windows = IsWindowsHeader(size);
+    if (!os2v1 && !windows && (size < 16 || size > 64))
+        return "unknown bitmap header size " + Num(size);
+
+    // Fields beyond a short OS/2 2.x header read as zero.
+    uint8_t h[64] = {};
+    std::memcpy(h, info, std::min<size_t>(size, sizeof h));
+    int64_t width, height;
+    uint32_t compression = 0, colours = 0;
+    if (os2v1) {
+        width = U16(h + 4);
+        height = U16(h + 6);
+        f.BitCount = U16(h + 10);
+        f.EntryBytes = 3;
+    } else {
+        width = int32_t(U32(h + 4));
+        height = int32_t(U32(h + 8));
+        f.BitCount = U16(h + 14);
+        compression = U32(h + 16);
+        colours = U32(h + 32);
+    }
+    if (width <= 0) return "invalid bitmap width " + Num(width);
+    if (height == 0 || height == std::numeric_limits<int32_t>::min())
+        return "invalid bitmap height " + Num(height);
+    f.TopDown = height < 0;
+    f.Width = int32_t(width);
+    f.Height = int32_t(f.TopDown ? -height : height);
+    f.HeaderBytes = size;
+
+    switch (f.BitCount) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    default: return "unsupported bit count " + Num(f.BitCount);
+    }
+
+    switch (compression) {
+    case 0: f.Coding = BitmapCoding::Rgb; break;
+    case 1: f.Coding = BitmapCoding::Rle8; break;
+    case 2: f.Coding = BitmapCoding::Rle4; break;
+    case 3:
+        if (!windows) return "Huffman 1D compression not supported";
+        f.Coding = BitmapCoding::BitFields;
+        break;
+    case 4:
+        return windows ? "embedded JPEG not supported" : "RLE24 compression not supported";
+    case 5:
+        if (windows) return "embedded PNG not supported";
+        return "unsupported compression 5";
+    case 6:
+        if (!windows) return "unsupported compression 6";
+        f.Coding = BitmapCoding::BitFields;
+        break;
+    default: return "unsupported compression " + Num(compression);
+    }
+    if (f.Coding == BitmapCoding::Rle8 && f.BitCount != 8) return "RLE8 needs 8 bits per pixel";
+    if (f.Coding == BitmapCoding::Rle4 && f.BitCount != 4) return "RLE4 needs 4 bits per pixel";
+    const bool rle = f.Coding == BitmapCoding::Rle8 || f.Coding == BitmapCoding::Rle4;
+    if (rle && f.TopDown) return "RLE bitmap cannot be top-down";
+
+    if (f.Coding == BitmapCoding::BitFields) {
+        if (f.BitCount != 16 && f.BitCount != 32) return "bit fields need 16 or 32 bits per pixel";
+        const uint8_t* m = h + 40;
+        if (size == 40) { // the masks follow the header
+            f.MaskBytes = compression == 6 ? 16 : 12;
+            if (infoBytes < 40 + f.MaskBytes) return "bit-field masks missing";
+            m = info + 40;
+        }
+        for (int c = 0; c < 3; ++c) {
+            f.Masks[c] = U32(m + 4 * c);
+            if (!Contiguous(f.Masks[c])) return "bit-field mask is not contiguous";
+        }
+    } else if (f.BitCount == 16) {
+        f.Masks[0] = 0x7C00, f.Masks[1] = 0x03E0, f.Masks[2] = 0x001F;
+    } else if (f.BitCount == 32) {
+        f.Masks[0] = 0xFF0000, f.Masks[1] = 0xFF00, f.Masks[2] = 0xFF;
+    }
+
+    f.TableOffset = size + f.MaskBytes;
+    if (f.BitCount <= 8) {
+        const uint32_t most = 1u << f.BitCount;
+        if (colours > most)
+            return "colour table of " + Num(colours) + " entries for " + Num(f.BitCount) +
+                   "-bit pixels";
+        f.TableEntries = colours ? colours : most;
+    }
+    if (!rle) f.RowBytes = (int64_t(f.Width) * f.BitCount + 31) / 32 * 4;
+    return "";
+}
+
+RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes) {
+    return WalkRle(format, bits, bitsBytes, [](int64_t, int64_t, int) {});
+}
+
+std::string DecodeBitmap(const uint8_t* info, size_t infoBytes, const uint8_t* bits,
+                         size_t bitsBytes, DeviceBitmap& out) {
+    out = DeviceBitmap{};
+    BitmapFormat f;
+    if (std::string why = ReadBitmapFormat(info, infoBytes, f); !why.empty()) return why;
+    const int64_t w = f.Width, h = f.Height;
+    if (w * h > std::numeric_limits<int32_t>::max()) return "too large";
+    if (f.RowBytes) {
+        int64_t need;
+        if (__builtin_mul_overflow(f.RowBytes, h, &need) || uint64_t(need) > bitsBytes)
+            return "bitmap bits cut short";
+    }
+
+    // Colour entries present in info; the rest of the 2^BitCount entries are black.
+    uint32_t lut[256] = {};
+    if (f.BitCount <= 8 && f.TableOffset < infoBytes) {
+        const size_t present =
+            std::min(f.TableEntries, (infoBytes - f.TableOffset) / f.EntryBytes);
+        for (size_t i = 0; i < present; ++i) {
+            const uint8_t* e = info + f.TableOffset + i * f.EntryBytes;
+            lut[i] = uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+        }
+    }
+
+    try {
+        out.Pixels.assign(size_t(w * h), lut[0]);
+    } catch (const std::bad_alloc&) {
+        out = DeviceBitmap{};
+        return "too large";
+    }
+    out.Width = f.Width;
+    out.Height = f.Height;
+    uint32_t* px = out.Pixels.data();
+
+    if (f.Coding == BitmapCoding::Rle8 || f.Coding == BitmapCoding::Rle4) {
+        // Damaged streams show what was decoded up to the bad code.
+        WalkRle(f, bits, bitsBytes,
+                [&](int64_t x, int64_t y, int index) { px[y * w + x] = lut[index]; });
+        return "";
+    }
+
+    const Channel red(f.Masks[0]), green(f.Masks[1]), blue(f.Masks[2]);
+    std::vector<uint32_t> lut16;
+    if (f.BitCount == 16) {
+        lut16.resize(65536);
+        for (uint32_t v = 0; v < 65536; ++v) lut16[v] = red(v) << 16 | green(v) << 8 | blue(v);
+    }
+    const bool plain32 = f.Masks[0] == 0xFF0000 && f.Masks[1] == 0xFF00 && f.Masks[2] == 0xFF;
+    for (int64_t r = 0; r < h; ++r) {
+        const uint8_t* s = bits + r * f.RowBytes;
+        uint32_t* d = px + (f.TopDown ? h - 1 - r : r) * w;
+        switch (f.BitCount) {
+        case 1: case 2: case 4: case 8: {
+            const int b = f.BitCount;
+            const unsigned mask = (1u << b) - 1;
+            for (int64_t x = 0; x < w; ++x) {
+                const int64_t bit = x * b;
+                d[x] = lut[(s[bit >> 3] >> (8 - b - (bit & 7))) & mask];
+            }
+            break;
+        }
+        case 16:
+            for (int64_t x = 0; x < w; ++x) d[x] = lut16[U16(s + 2 * x)];
+            break;
+        case 24:
+            for (int64_t x = 0; x < w; ++x, s += 3)
+                d[x] = uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
+            break;
+        case 32:
+            if (plain32) {
+                for (int64_t x = 0; x < w; ++x) d[x] = U32(s + 4 * x) & 0xFFFFFF;
+            } else {
+                for (int64_t x = 0; x < w; ++x) {
+                    const uint32_t v = U32(s + 4 * x);
+                    d[x] = red(v) << 16 | green(v) << 8 | blue(v);
+                }
+            }
+            break;
+        }
+    }
+    return "";
+}
+
+void StretchBitmap(const DeviceBitmap& src, const BitmapRect& dest, const BitmapRect& clip,
+                   SurfaceView& to) {
+    if (src.Width <= 0 || src.Height <= 0 || !to.Pixels || to.Width <= 0 || to.Height <= 0) return;
+    if (src.Pixels.size() < size_t(src.Width) * size_t(src.Height)) return;
+    const int64_t dw = int64_t(dest.xRight) - dest.xLeft;
+    const int64_t dh = int64_t(dest.yTop) - dest.yBottom;
+    if (dw <= 0 || dh <= 0) return;
+    const int64_t x0 = std::max<int64_t>({dest.xLeft, clip.xLeft, 0});
+    const int64_t x1 = std::min<int64_t>({dest.xRight, clip.xRight, to.Width});
+    const int64_t y0 = std::max<int64_t>({dest.yBottom, clip.yBottom, 0});
+    const int64_t y1 = std::min<int64_t>({dest.yTop, clip.yTop, to.Height});
+    if (x0 >= x1 || y0 >= y1) return;
+
+    // Each destination pixel takes the source pixel under its centre.
+    auto sample = [](int64_t i, int64_t srcLen, int64_t dstLen) {
+        return int64_t((__int128(2 * i + 1) * srcLen) / (2 * __int128(dstLen)));
+    };
+    std::vector<int32_t> column(size_t(x1 - x0));
+    for (int64_t x = x0; x < x1; ++x)
+        column[size_t(x - x0)] = int32_t(sample(x - dest.xLeft, src.Width, dw));
+    for (int64_t y = y0; y < y1; ++y) {
+        const int64_t sy = sample(y - dest.yBottom, src.Height, dh);
+        const uint32_t* s = src.Pixels.data() + sy * src.Width;
+        uint32_t* d = to.Pixels + (to.Height - 1 - y) * int64_t(to.Stride) + x0;
+        for (size_t i = 0; i < column.size(); ++i) d[i] = s[column[i]];
+    }
+}
+
+} // namespace pm
