@@ -1,8 +1,339 @@
-// JPEG reader (interim until the libjpeg reader lands).
+// JPEG reader: decodes FileName through libjpeg into the picture buffer.
+//
+// Rows go straight to their final, bottom-up place in Bits, produced by the
+// library as blue-green-red; the gamma lookup runs only when the table is not
+// the identity. Fatal library errors leave the library through longjmp (an
+// exception must not cross its C frames), so the frame that calls setjmp holds
+// nothing with a destructor and all per-decode state lives in JpegStateRecord.
 #include "MkBMP.h"
+#include "os/File.h"
+#include "os/Thread.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace qel {
 
-LoadResult JpegViewClass::LoadJpeg() { return LoadResult::Failed("JPEG not supported yet"); }
+namespace {
+
+constexpr size_t InputChunk = 8388608; // bytes per read of the data source
+constexpr int RowsPerRead = 16;        // rows handed to one jpeg_read_scanlines
+
+enum class OutputForm { Colour, Grey, Cmyk };
+
+struct JpegOutput {
+    JSAMPARRAY SampleRow;  // CMYK only: one row of four-sample pixels before conversion
+    JDIMENSION DataWidth;  // output_width × output_components
+    JDIMENSION RowWidth;   // bytes of one bitmap row, padded to 4
+    int32_t PadBytes;      // RowWidth minus the pixel bytes of a row
+    JDIMENSION NextOutputRow;
+};
+
+} // namespace
+
+struct JpegStateRecord {
+    jpeg_decompress_struct Info{};
+    jpeg_error_mgr Error{};
+    jpeg_source_mgr Source{};
+    JpegOutput* Output = nullptr;
+    std::jmp_buf Jump{};
+    os::BinaryFile File;
+    JOCTET* Buffer = nullptr; // from the library's permanent pool
+    size_t BufferSize = 0;
+    bool StartOfFile = true;
+    bool Warned = false;
+    char Warning[JMSG_LENGTH_MAX] = {};
+    char Fatal[JMSG_LENGTH_MAX] = {};
+    std::string OpenError;
+};
+
+void JpegStateDeleter::operator()(JpegStateRecord* state) const { delete state; }
+
+namespace {
+
+JpegStateRecord& StateOf(j_common_ptr cinfo) {
+    return *static_cast<JpegStateRecord*>(cinfo->client_data);
+}
+
+// Library messages are single lines on standard output, never standard error.
+void WriteLine(const char* text) {
+    char line[JMSG_LENGTH_MAX + 1];
+    size_t n = std::min(std::strlen(text), size_t(JMSG_LENGTH_MAX - 1));
+    std::memcpy(line, text, n);
+    line[n] = '\n';
+    std::fwrite(line, 1, n + 1, stdout); // one call: the line is not split between threads
+    std::fflush(stdout);
+}
+
+void OutputMessage(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    WriteLine(text);
+}
+
+// The library's rule: the first warning of a decode is shown (every one from
+// trace level 3), trace messages up to the trace level. The first warning is
+// kept as the reason of a partial load.
+void EmitMessage(j_common_ptr cinfo, int level) {
+    jpeg_error_mgr* err = cinfo->err;
+    if (level < 0) {
+        JpegStateRecord& s = StateOf(cinfo);
+        if (!s.Warned) {
+            (*err->format_message)(cinfo, s.Warning);
+            s.Warned = true;
+        }
+        if (err->num_warnings == 0 || err->trace_level >= 3) OutputMessage(cinfo);
+        err->num_warnings++;
+    } else if (err->trace_level >= level) {
+        OutputMessage(cinfo);
+    }
+}
+
+[[noreturn]] void FatalError(j_common_ptr cinfo) {
+    JpegStateRecord& s = StateOf(cinfo);
+    (*cinfo->err->format_message)(cinfo, s.Fatal);
+    WriteLine(s.Fatal);
+    std::longjmp(s.Jump, 1);
+}
+
+// The data source: reads of up to 8 MiB; otherwise as the library's file source.
+void InitSource(j_decompress_ptr cinfo) { StateOf(j_common_ptr(cinfo)).StartOfFile = true; }
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    JpegStateRecord& s = StateOf(j_common_ptr(cinfo));
+    size_t got = 0;
+    bool readFailed = false;
+    try {
+        got = s.File.ReadSome(s.Buffer, s.BufferSize);
+    } catch (const os::IoError&) {
+        readFailed = true;
+    }
+    if (readFailed) ERREXIT(cinfo, JERR_FILE_READ);
+    if (got == 0) {
+        if (s.StartOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        s.Buffer[0] = 0xFF; // a supplied end-of-image marker
+        s.Buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    s.Source.next_input_byte = s.Buffer;
+    s.Source.bytes_in_buffer = got;
+    s.StartOfFile = false;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr* src = cinfo->src;
+    size_t left = size_t(count);
+    while (left > src->bytes_in_buffer) {
+        left -= src->bytes_in_buffer;
+        (*src->fill_input_buffer)(cinfo);
+    }
+    src->next_input_byte += left;
+    src->bytes_in_buffer -= left;
+}
+
+void TermSource(j_decompress_ptr) {}
+
+bool IsIdentity(const uint8_t* table) {
+    for (int i = 0; i < 256; ++i)
+        if (table[i] != i) return false;
+    return true;
+}
+
+void ApplyGamma(uint8_t* p, size_t n, const uint8_t* table) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint8_t a = table[p[i]], b = table[p[i + 1]], c = table[p[i + 2]],
+                      d = table[p[i + 3]];
+        p[i] = a;
+        p[i + 1] = b;
+        p[i + 2] = c;
+        p[i + 3] = d;
+    }
+    for (; i < n; ++i) p[i] = table[p[i]];
+}
+
+// Rounded v / 255 for v in 0 … 255²; v / 255 is never exactly a half.
+inline uint8_t Div255(unsigned v) { return uint8_t((v + 127) / 255); }
+
+// A row already in blue-green-red order at its place in Bits.
+void PutRgbRow(const JpegOutput& out, uint8_t* row, const uint8_t* gamma) {
+    if (gamma) ApplyGamma(row, out.DataWidth, gamma);
+    std::memset(row + out.DataWidth, 0, size_t(out.PadBytes));
+}
+
+void PutGrayRow(const JpegOutput& out, uint8_t* row) {
+    std::memset(row + out.DataWidth, 0, size_t(out.PadBytes));
+}
+
+// Four-sample pixels to blue-green-red. Files with an Adobe marker store CMYK
+// inverted, so there red = C·K/255; otherwise red = (255−C)(255−K)/255.
+void PutCmykRow(const JpegOutput& out, const uint8_t* cmyk, uint8_t* row, JDIMENSION width,
+                bool inverted, const uint8_t* gamma) {
+    uint8_t* to = row;
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, to += 3) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        to[0] = gamma[Div255(y * k)];
+        to[1] = gamma[Div255(m * k)];
+        to[2] = gamma[Div255(c * k)];
+    }
+    std::memset(row + size_t(width) * 3, 0, size_t(out.PadBytes));
+}
+
+enum class Outcome { Decoded, OpenFailed, TooLarge, Cancelled, Fatal };
+
+// Every library call of one decode. Holds only trivially destructible locals:
+// a fatal error returns here through longjmp.
+Outcome Decode(JpegStateRecord& s, JpegViewClass& view) {
+    j_decompress_ptr cinfo = &s.Info;
+    if (setjmp(s.Jump)) return Outcome::Fatal;
+    jpeg_create_decompress(cinfo);
+    cinfo->client_data = &s; // kept by jpeg_create_decompress, but set it anyway
+
+    try {
+        s.File.Open(view.FileName);
+        s.BufferSize = size_t(std::clamp<int64_t>(s.File.Size(), 4096, int64_t(InputChunk)));
+    } catch (const os::IoError& e) {
+        s.OpenError = e.what();
+        return Outcome::OpenFailed;
+    }
+    s.Buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_large)(j_common_ptr(cinfo), JPOOL_PERMANENT, s.BufferSize));
+    s.Source.init_source = InitSource;
+    s.Source.fill_input_buffer = FillInputBuffer;
+    s.Source.skip_input_data = SkipInputData;
+    s.Source.resync_to_restart = jpeg_resync_to_restart;
+    s.Source.term_source = TermSource;
+    s.Source.bytes_in_buffer = 0; // the first read happens on demand
+    s.Source.next_input_byte = nullptr;
+    cinfo->src = &s.Source;
+
+    jpeg_read_header(cinfo, TRUE);
+    OutputForm form;
+    switch (cinfo->out_color_space) {
+    case JCS_RGB:
+        form = OutputForm::Colour;
+        cinfo->out_color_space = JCS_EXT_BGR; // same samples, in the bitmap's order
+        break;
+    case JCS_GRAYSCALE:
+        form = OutputForm::Grey;
+        break;
+    case JCS_CMYK: // CMYK and YCCK files
+        form = OutputForm::Cmyk;
+        break;
+    default: // no colour space the bitmap can hold: the library refuses the request
+        form = OutputForm::Grey;
+        cinfo->out_color_space = JCS_GRAYSCALE;
+        break;
+    }
+    jpeg_calc_output_dimensions(cinfo);
+
+    auto* out = static_cast<JpegOutput*>(
+        (*cinfo->mem->alloc_small)(j_common_ptr(cinfo), JPOOL_IMAGE, sizeof(JpegOutput)));
+    s.Output = out;
+    const JDIMENSION width = cinfo->output_width, height = cinfo->output_height;
+    const unsigned bytesPerPixel = form == OutputForm::Grey ? 1 : 3;
+    // Dimensions are at most 65500, so these products fit 32 bits.
+    out->DataWidth = width * JDIMENSION(cinfo->output_components);
+    out->RowWidth = (width * bytesPerPixel + 3) / 4 * 4;
+    out->PadBytes = int32_t(out->RowWidth - width * bytesPerPixel);
+    out->NextOutputRow = 0;
+    out->SampleRow = nullptr;
+
+    // Size the bitmap before the library allocates its own large buffers.
+    try {
+        if (form == OutputForm::Grey)
+            view.PrepareBitmap8(int32_t(width), int32_t(height));
+        else
+            view.PrepareBitmap24(int32_t(width), int32_t(height));
+    } catch (const PictureTooLarge&) {
+        return Outcome::TooLarge;
+    }
+    if (form == OutputForm::Cmyk)
+        out->SampleRow =
+            (*cinfo->mem->alloc_sarray)(j_common_ptr(cinfo), JPOOL_IMAGE, out->DataWidth, 1);
+
+    jpeg_start_decompress(cinfo);
+
+    const uint8_t* gamma = IsIdentity(view.GammaTable) ? nullptr : view.GammaTable;
+    uint8_t* const bits = view.Picture + pic::Bits;
+    auto rowAt = [&](JDIMENSION y) { return bits + size_t(height - 1 - y) * out->RowWidth; };
+    while (cinfo->output_scanline < height) {
+        if (os::CancelRequested()) return Outcome::Cancelled;
+        const JDIMENSION first = cinfo->output_scanline;
+        JDIMENSION got;
+        if (form == OutputForm::Cmyk) {
+            got = jpeg_read_scanlines(cinfo, out->SampleRow, 1);
+            if (got == 1)
+                PutCmykRow(*out, out->SampleRow[0], rowAt(first), width, cinfo->saw_Adobe_marker,
+                           view.GammaTable);
+        } else {
+            JSAMPROW rows[RowsPerRead];
+            const JDIMENSION count = std::min<JDIMENSION>(RowsPerRead, height - first);
+            for (JDIMENSION i = 0; i < count; ++i) rows[i] = rowAt(first + i);
+            got = jpeg_read_scanlines(cinfo, rows, count);
+            for (JDIMENSION i = 0; i < got; ++i) {
+                if (form == OutputForm::Colour)
+                    PutRgbRow(*out, rows[i], gamma);
+                else
+                    PutGrayRow(*out, rows[i]);
+            }
+        }
+        if (got == 0) ERREXIT(cinfo, JERR_CANT_SUSPEND); // our source never suspends
+        out->NextOutputRow += got;
+    }
+    jpeg_finish_decompress(cinfo);
+    return Outcome::Decoded;
+}
+
+} // namespace
+
+LoadResult JpegViewClass::LoadJpeg() {
+    if (!JpegState) JpegState.reset(new JpegStateRecord);
+    JpegStateRecord& s = *JpegState;
+    s.Output = nullptr;
+    s.Buffer = nullptr;
+    s.Warned = false;
+    s.OpenError.clear();
+    s.Info = {};
+    s.Info.err = jpeg_std_error(&s.Error);
+    s.Error.error_exit = FatalError;
+    s.Error.emit_message = EmitMessage;
+    s.Error.output_message = OutputMessage;
+    s.Info.client_data = &s;
+
+    const Outcome outcome = Decode(s, *this);
+    jpeg_destroy_decompress(&s.Info); // frees JpegOutput and the input buffer
+    s.Output = nullptr;
+    s.Buffer = nullptr;
+    s.File.Close();
+
+    switch (outcome) {
+    case Outcome::Decoded:
+        return s.Warned ? LoadResult::Partial(s.Warning) : LoadResult::Done();
+    case Outcome::OpenFailed:
+        return LoadResult::Failed(s.OpenError);
+    case Outcome::TooLarge:
+        return LoadResult::Failed(PictureTooLarge().what());
+    case Outcome::Cancelled:
+        return LoadResult::Failed("cancelled");
+    case Outcome::Fatal:
+        break;
+    }
+    return LoadResult::Failed(s.Fatal);
+}
 
 } // namespace qel

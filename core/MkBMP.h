@@ -44,6 +44,13 @@ inline void Put16(uint8_t* p, int32_t at, uint16_t v) {
 
 constexpr int64_t DefaultMaxPixels = 700'000'000;
 
+// The JPEG library's records for one decode; defined by the JPEG reader so that
+// the library's types stay out of this header.
+struct JpegStateRecord;
+struct JpegStateDeleter {
+    void operator()(JpegStateRecord* state) const;
+};
+
 class JpegViewClass {
 public:
     JpegViewClass();
@@ -52,6 +59,7 @@ public:
     JpegViewClass& operator=(const JpegViewClass&) = delete;
 
     long double Gamma = 1.0L;
+    std::unique_ptr<JpegStateRecord, JpegStateDeleter> JpegState;
     std::string FileName;
     uint8_t* Picture = nullptr;
     uint8_t GammaPalette[256][4] = {};
