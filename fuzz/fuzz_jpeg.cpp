@@ -1,0 +1,45 @@
+// LoadJpeg over arbitrary bytes: the reader only reads files, so each input is
+// written to a scratch file first.
+#include "MkBMP.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ScratchName;
+
+qel::JpegViewClass& View() {
+    static qel::JpegViewClass view;
+    return view;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The library's messages would flood the fuzzer's output.
+    if (!std::freopen("/dev/null", "w", stdout)) return 0;
+    ScratchName = "/tmp/qel_fuzz_jpeg_" + std::to_string(getpid()) + ".jpg";
+    View().MaxPixels = 1 << 22; // keeps huge frame headers within the fuzzer's memory limit
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(ScratchName.c_str(), "wb");
+    if (!f) return 0;
+    if (size && std::fwrite(data, 1, size, f) != size) {
+        std::fclose(f);
+        return 0;
+    }
+    std::fclose(f);
+    qel::JpegViewClass& view = View();
+    view.Gamma = size % 2 ? 2.2L : 1.0L; // both row paths
+    view.BuildGammaTables();
+    view.FileName = ScratchName;
+    const qel::LoadResult r = view.LoadJpeg();
+    std::remove(ScratchName.c_str());
+    // A decoded picture must lie inside the buffer it was sized for.
+    if (!r.IsFailed() && qel::pic::Bits + view.BitsLength > view.AllocSize()) __builtin_trap();
+    return 0;
+}
