@@ -1,0 +1,201 @@
+// Picture list, load dispatch and view scaling.
+#include "GraphData.h"
+
+#include "os/File.h"
+#include "os/Names.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace qel {
+
+void GraphDataClass::AddArgument(const std::string& text) {
+    std::string name = text;
+    // "/" alone names the root folder and keeps its separator.
+    if (name.size() > 1 && name.back() == '/') name.pop_back();
+    if (!FolderOfFile) {
+        AddPath(name);
+        return;
+    }
+    const std::string full = os::FullName(name);
+    if (!os::FileExists(full)) return;
+    const size_t sep = os::FindLastSeparator(full, os::SystemLeadBytes());
+    AddPath(sep == 0 ? "/" : full.substr(0, sep));
+    SelectByName(full);
+}
+
+void GraphDataClass::AddPath(const std::string& path) {
+    os::DirSearch search;
+    if (search.First(path, os::FILE_ANY)) {
+        const os::TSearchRec& entry = search.Entry();
+        if (entry.Attr & os::FILE_DIRECTORY) {
+            ScanFolder(path);
+        } else {
+            const std::string full = os::FullName(path);
+            const size_t sep = os::FindLastSeparator(full, os::SystemLeadBytes());
+            // Only the first entry counts: a pattern adds at most one file.
+            AddPictureFile(full.substr(0, sep), entry);
+        }
+    }
+    if (SortNames)
+        std::sort(Names.begin(), Names.end(), [](const TNameElement& a, const TNameElement& b) {
+            return a.FullName() < b.FullName(); // bytes as unsigned, shorter prefix first
+        });
+}
+
+void GraphDataClass::ScanFolder(const std::string& folder) {
+    std::set<os::FileId> visited;
+    ScanTree(folder, visited);
+}
+
+void GraphDataClass::ScanTree(const std::string& folder, std::set<os::FileId>& visited) {
+    // A folder reached again through a link is scanned once: no endless loop.
+    os::TSearchRec self;
+    if (os::QueryEntry(folder, self) && !visited.insert(self.Id).second) return;
+    os::DirSearch search;
+    for (bool more = search.First(os::JoinPath(folder, "*"), os::FILE_ANY); more;
+         more = search.Next()) {
+        const os::TSearchRec& entry = search.Entry();
+        if (entry.Name == "." || entry.Name == "..") continue;
+        if (entry.Attr & os::FILE_DIRECTORY) {
+            if (Recurse) ScanTree(os::JoinPath(folder, entry.Name), visited);
+        } else {
+            AddPictureFile(folder, entry);
+        }
+    }
+}
+
+void GraphDataClass::AddPictureFile(const std::string& folder, const os::TSearchRec& entry) {
+    const std::string up = os::UpperCase(entry.Name);
+    uint8_t kind;
+    if (up.find(".JPG") != std::string::npos || up.find(".JPEG") != std::string::npos)
+        kind = KindJpeg;
+    else if (up.find(".PNG") != std::string::npos)
+        kind = KindPng;
+    else if (up.find(".BMP") != std::string::npos)
+        kind = KindBmp;
+    else
+        return;
+    Names.push_back({os::JoinPath(folder, ""), entry, kind});
+}
+
+void GraphDataClass::SelectFirst() {
+    CurrentIndex = 0;
+    FileName = Names.empty() ? std::string() : Names[0].FullName();
+}
+
+void GraphDataClass::SelectNext() {
+    if (++CurrentIndex >= PictureCount()) CurrentIndex = 0;
+    FileName = CurrentName();
+}
+
+void GraphDataClass::SelectPrevious() {
+    if (--CurrentIndex < 0) CurrentIndex = std::max(PictureCount() - 1, 0);
+    FileName = CurrentName();
+}
+
+void GraphDataClass::SelectByName(const std::string& name) {
+    CurrentIndex = 0;
+    for (size_t i = 0; i < Names.size(); ++i) {
+        if (Names[i].FullName() == name) {
+            CurrentIndex = int32_t(i);
+            FileName = Names[i].FullName();
+            return;
+        }
+    }
+    FileName = CurrentName();
+}
+
+std::string GraphDataClass::CurrentName() {
+    if (Names.empty()) {
+        CurrentIndex = 0;
+        return {};
+    }
+    return Names.at(size_t(CurrentIndex)).FullName();
+}
+
+uint8_t GraphDataClass::CurrentKind() const {
+    if (CurrentIndex < 0) throw std::out_of_range("list index out of bounds");
+    return Names.at(size_t(CurrentIndex)).PictureKind;
+}
+
+LoadResult GraphDataClass::LoadCurrent() {
+    try {
+        switch (CurrentKind()) {
+        case KindJpeg: return LoadJpeg();
+        case KindPng: return LoadPng();
+        case KindBmp: return LoadBmp();
+        default: return LoadResult::Failed("unknown picture kind");
+        }
+    } catch (const PictureTooLarge&) {
+        return LoadResult::Failed("too large");
+    } catch (const std::bad_alloc&) {
+        return LoadResult::Failed("too large");
+    } catch (const os::FileOpenError&) {
+        return LoadResult::Failed("Cannot open file");
+    } catch (const os::IoError& e) {
+        return LoadResult::Failed(e.Code == 100 ? "file ends too early" : "read error");
+    } catch (const std::out_of_range&) {
+        return LoadResult::Failed("no picture selected");
+    } catch (const std::exception& e) {
+        return LoadResult::Failed(e.what());
+    } catch (...) {
+        return LoadResult::Failed("unreadable");
+    }
+}
+
+// Sizes from the picture use its absolute height: a top-down bitmap keeps a
+// negative height in the buffer but shows upright at its real size.
+static int32_t Scaled(int64_t size, int32_t percent) {
+    const int64_t v = size * percent / 100;
+    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
+}
+
+static int64_t AbsHeight(const JpegViewClass& v) { return std::llabs(int64_t(v.PictureHeight())); }
+
+void GraphDataClass::SetShownSize() {
+    pic::Put32(Picture, pic::ShownWidth, Scaled(PictureWidth(), ScalePercent));
+    pic::Put32(Picture, pic::ShownHeight, Scaled(AbsHeight(*this), ScalePercent));
+}
+
+void GraphDataClass::ScaleUp() {
+    int32_t step = ScaleSteps[std::size(ScaleSteps) - 1];
+    for (int32_t s : ScaleSteps)
+        if (s > ScalePercent) {
+            step = s;
+            break;
+        }
+    ScalePercent = step;
+    SetShownSize();
+}
+
+void GraphDataClass::ScaleDown() {
+    int32_t step = ScaleSteps[0];
+    for (size_t i = std::size(ScaleSteps); i-- > 0;)
+        if (ScaleSteps[i] < ScalePercent) {
+            step = ScaleSteps[i];
+            break;
+        }
+    ScalePercent = step;
+    SetShownSize();
+}
+
+void GraphDataClass::FitToRect(const RECTL& rect) {
+    const int64_t width = PictureWidth(), height = AbsHeight(*this);
+    if (width <= 0 || height == 0) return; // nothing decoded: keep the scale
+    const int64_t w = std::max<int64_t>(int64_t(rect.xRight) - rect.xLeft, 0);
+    const int64_t h = std::max<int64_t>(int64_t(rect.yTop) - rect.yBottom, 0);
+    const int64_t sx = w * 100 / width, sy = h * 100 / height;
+    ScalePercent = int32_t(std::min<int64_t>(std::min(sx, sy), std::numeric_limits<int32_t>::max()));
+    SetShownSize();
+}
+
+RECTL GraphDataClass::ScaledRect() const {
+    return {0, 0, Scaled(PictureWidth(), ScalePercent), Scaled(AbsHeight(*this), ScalePercent)};
+}
+
+} // namespace qel

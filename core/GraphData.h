@@ -1,0 +1,80 @@
+#pragma once
+// The picture list and the view scale: the layer above the readers.
+#include "MkBMP.h"
+#include "os/DirSearch.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+// PictureKind, decided from the file name when the file enters the list.
+enum : uint8_t { KindJpeg = 0, KindPng = 1, KindBmp = 2 };
+
+// Window-system rectangle: origin bottom-left, right and top edges outside.
+struct RECTL {
+    int32_t xLeft = 0, yBottom = 0, xRight = 0, yTop = 0;
+    bool operator==(const RECTL&) const = default;
+};
+
+// One listed file.
+struct TNameElement {
+    std::string Folder; // as it was found, always ending in "/"
+    os::TSearchRec SearchRecord;
+    uint8_t PictureKind = KindJpeg;
+
+    std::string FullName() const { return Folder + SearchRecord.Name; }
+};
+
+// Percentages that ScaleUp and ScaleDown step through.
+inline constexpr int32_t ScaleSteps[] = {33, 50, 75, 100, 200, 400};
+
+class GraphDataClass : public BitmapViewClass {
+public:
+    GraphDataClass() = default;
+
+    bool SortNames = false;
+    int32_t Recurse = 0; // 4-byte boolean
+    int32_t CurrentIndex = 0;
+    bool FitMode = true;
+    bool SlideShowOn = false;
+    bool FolderOfFile = false;
+    int32_t ScalePercent = 100;
+    std::vector<TNameElement> Names;
+
+    // One command-line word or dropped name.
+    void AddArgument(const std::string& text);
+    // One file (the first match of a pattern) or one folder.
+    void AddPath(const std::string& path);
+    // Every entry of folder; subfolders too when Recurse is on.
+    void ScanFolder(const std::string& folder);
+    // Appends entry when its name carries a picture extension.
+    void AddPictureFile(const std::string& folder, const os::TSearchRec& entry);
+
+    void SelectFirst();
+    void SelectNext();
+    void SelectPrevious();
+    // Exact comparison: file systems here tell a.jpg from A.jpg.
+    void SelectByName(const std::string& name);
+    std::string CurrentName(); // "" (and CurrentIndex 0) for an empty list
+    int32_t PictureCount() const { return int32_t(Names.size()); }
+    uint8_t CurrentKind() const; // std::out_of_range outside the list
+    void ClearNames() { Names.clear(); }
+
+    // Decodes the current element by its kind. Never throws: whatever a reader
+    // lets escape becomes a failed load with a short reason.
+    LoadResult LoadCurrent();
+
+    void ScaleUp();
+    void ScaleDown();
+    void FitToRect(const RECTL& rect); // a picture of size 0 keeps the scale
+    RECTL ScaledRect() const;
+
+private:
+    void ScanTree(const std::string& folder, std::set<os::FileId>& visited);
+    void SetShownSize();
+};
+
+} // namespace qel

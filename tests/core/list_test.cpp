@@ -1,0 +1,221 @@
+#include "GraphData.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+using qel::test::InFolder;
+using qel::test::TempTree;
+
+namespace {
+
+struct Listed {
+    std::string name; // relative to the tree
+    int kind;
+    bool operator==(const Listed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Listed& l) {
+    return os << l.name << ":" << l.kind;
+}
+
+std::vector<Listed> List(GraphDataClass& v, const TempTree& t) {
+    std::vector<Listed> out;
+    for (const TNameElement& e : v.Names) {
+        EXPECT_EQ(e.Folder.back(), '/');
+        std::string full = e.FullName();
+        if (full.rfind(t.Root + "/", 0) == 0) full = full.substr(t.Root.size() + 1);
+        out.push_back({full, e.PictureKind});
+    }
+    return out;
+}
+
+// The folder of the Part's example, plus names that test the kind rules.
+void MakePictureFolder(const TempTree& t) {
+    t.File("p/b.PNG");
+    t.File("p/A.jpg");
+    t.File("p/notes.txt");
+    t.File("p/scan.jpg.txt");
+    t.File("p/a.bmp.png");
+    t.File("p/x.Jpeg");
+    t.File("p/.hidden.bmp");
+    t.File("p/sub/c.bmp");
+    t.File("p/sub/deeper/d.png");
+}
+
+} // namespace
+
+TEST(PictureList, FolderScanKindsAndOrder) {
+    TempTree t;
+    MakePictureFolder(t);
+    const std::vector<Listed> flat = {{"p/.hidden.bmp", KindBmp}, {"p/A.jpg", KindJpeg},
+                                      {"p/a.bmp.png", KindPng},   {"p/b.PNG", KindPng},
+                                      {"p/scan.jpg.txt", KindJpeg}, {"p/x.Jpeg", KindJpeg}};
+    GraphDataClass v;
+    v.AddArgument(t.Path("p"));
+    EXPECT_EQ(List(v, t), flat);
+
+    // Recursion puts a subfolder's pictures where the subfolder was met.
+    GraphDataClass r;
+    r.Recurse = 1;
+    r.AddArgument(t.Path("p") + "/"); // one trailing "/" is dropped
+    EXPECT_EQ(List(r, t), (std::vector<Listed>{{"p/.hidden.bmp", 2}, {"p/A.jpg", 0},
+                                               {"p/a.bmp.png", 1}, {"p/b.PNG", 1},
+                                               {"p/scan.jpg.txt", 0}, {"p/sub/c.bmp", 2},
+                                               {"p/sub/deeper/d.png", 1}, {"p/x.Jpeg", 0}}));
+}
+
+TEST(PictureList, LinkLoopsAreScannedOnce) {
+    TempTree t;
+    t.File("p/a.jpg");
+    t.File("p/sub/b.png");
+    t.Link("p/sub/up", "..");          // a loop back to p
+    t.Link("p/alias", t.Path("p/sub")); // sub reached twice
+    GraphDataClass v;
+    v.Recurse = 1;
+    v.AddArgument(t.Path("p"));
+    // alias sorts before sub, so sub's picture appears once, under alias.
+    EXPECT_EQ(List(v, t), (std::vector<Listed>{{"p/a.jpg", 0}, {"p/alias/b.png", 1}}));
+    // Each argument scans afresh: p/sub lists b.png, then p through "up" (a.jpg).
+    v.AddArgument(t.Path("p/sub"));
+    EXPECT_EQ(List(v, t), (std::vector<Listed>{{"p/a.jpg", 0}, {"p/alias/b.png", 1},
+                                               {"p/sub/b.png", 1}, {"p/sub/up/a.jpg", 0}}));
+}
+
+TEST(PictureList, FileArguments) {
+    TempTree t;
+    MakePictureFolder(t);
+    t.File("p/back\\slash.bmp");
+    InFolder cd(t.Path("p"));
+    struct Case {
+        std::string arg;
+        std::vector<Listed> listed;
+    } cases[] = {
+        {"A.jpg", {{"p/A.jpg", 0}}}, // expanded to a full name
+        {"./sub/../b.PNG", {{"p/b.PNG", 1}}},
+        {"back\\slash.bmp", {{"p/back\\slash.bmp", 2}}}, // a backslash is part of the name
+        {"*.png", {{"p/a.bmp.png", 1}}},                // a pattern adds its first match only
+        {"notes.txt", {}},
+        {"missing.jpg", {}},
+        {"", {}},
+        {t.Path("p/sub/c.bmp/"), {{"p/sub/c.bmp", 2}}},
+    };
+    for (const Case& c : cases) {
+        GraphDataClass v;
+        v.AddArgument(c.arg);
+        EXPECT_EQ(List(v, t), c.listed) << c.arg;
+    }
+}
+
+TEST(PictureList, FolderOfFileSelectsTheFileExactly) {
+    TempTree t;
+    t.File("p/a.jpg");
+    t.File("p/A.jpg");
+    t.File("p/read.me");
+    t.File("p/z.bmp");
+    InFolder cd(t.Root);
+    struct Case {
+        std::string arg;
+        int count, current;
+    } cases[] = {
+        {"p/A.jpg", 3, 0}, {"p/a.jpg", 3, 1}, {"p/z.bmp", 3, 2},
+        {"p/read.me", 3, 0}, // the folder is listed, element 0 current
+        {"p", 0, 0},         // a folder brings nothing in this mode
+        {"p/none.jpg", 0, 0},
+    };
+    for (const Case& c : cases) {
+        GraphDataClass v;
+        v.FolderOfFile = true;
+        v.AddArgument(c.arg);
+        EXPECT_EQ(v.PictureCount(), c.count) << c.arg;
+        EXPECT_EQ(v.CurrentIndex, c.current) << c.arg;
+        EXPECT_EQ(v.FileName, c.count ? v.Names[size_t(c.current)].FullName() : "") << c.arg;
+    }
+}
+
+TEST(PictureList, SortingIsByteOrderOverTheWholeList) {
+    TempTree t;
+    t.File("q/a.jpg");
+    t.File("p/b.jpg");
+    t.File("p/B.jpg");
+    t.File("p/ab.png");
+    t.File("p/a.png");
+    GraphDataClass v;
+    v.SortNames = true;
+    v.AddArgument(t.Path("q"));
+    v.AddArgument(t.Path("p"));
+    EXPECT_EQ(List(v, t), (std::vector<Listed>{{"p/B.jpg", 0}, {"p/a.png", 1}, {"p/ab.png", 1},
+                                               {"p/b.jpg", 0}, {"q/a.jpg", 0}}));
+}
+
+TEST(PictureList, LongNamesAreNeverCut) {
+    TempTree t;
+    const std::string deep = std::string(200, 'd') + "/" + std::string(200, 'e');
+    const std::string file = t.File(deep + "/" + std::string(200, 'f') + ".bmp");
+    ASSERT_GT(file.size(), 600u);
+    for (bool folderOfFile : {false, true}) {
+        GraphDataClass v;
+        v.FolderOfFile = folderOfFile;
+        v.AddArgument(folderOfFile ? file : t.Path(deep));
+        ASSERT_EQ(v.PictureCount(), 1);
+        v.SelectByName(file);
+        EXPECT_EQ(v.FileName, file);
+        EXPECT_EQ(v.CurrentName(), file);
+    }
+}
+
+TEST(PictureList, Selection) {
+    TempTree t;
+    t.File("p/1.jpg");
+    t.File("p/2.jpg");
+    t.File("p/3.jpg");
+    GraphDataClass v;
+    v.SelectFirst();
+    EXPECT_EQ(v.FileName, "");
+    EXPECT_EQ(v.CurrentName(), "");
+    v.SelectNext();
+    v.SelectPrevious();
+    EXPECT_EQ(v.CurrentIndex, 0);
+
+    v.AddArgument(t.Path("p"));
+    v.SelectFirst();
+    EXPECT_EQ(v.FileName, t.Path("p/1.jpg"));
+    v.SelectPrevious(); // wraps to the last
+    EXPECT_EQ(v.CurrentIndex, 2);
+    EXPECT_EQ(v.FileName, t.Path("p/3.jpg"));
+    v.SelectNext(); // wraps to the first
+    EXPECT_EQ(v.CurrentIndex, 0);
+    v.SelectByName(t.Path("p/2.jpg"));
+    EXPECT_EQ(v.CurrentIndex, 1);
+    EXPECT_EQ(v.CurrentKind(), KindJpeg);
+    v.SelectByName(t.Path("p/2.JPG")); // no match: element 0
+    EXPECT_EQ(v.CurrentIndex, 0);
+    EXPECT_EQ(v.FileName, t.Path("p/1.jpg"));
+
+    v.ClearNames();
+    EXPECT_EQ(v.PictureCount(), 0);
+    v.AddArgument(t.Path("p/2.jpg"));
+    v.SelectFirst();
+    v.SelectNext();
+    EXPECT_EQ(v.CurrentIndex, 0);
+    v.SelectPrevious();
+    EXPECT_EQ(v.CurrentIndex, 0);
+    v.CurrentIndex = 5;
+    EXPECT_THROW(v.CurrentKind(), std::out_of_range);
+}
+
+TEST(LoadCurrent, ReaderFailuresBecomeResults) {
+    TempTree t;
+    GraphDataClass v;
+    EXPECT_TRUE(v.LoadCurrent().IsFailed()); // nothing listed: no exception either
+    for (const char* name : {"gone.jpg", "gone.png", "gone.bmp"}) {
+        const std::string file = t.File(name, "");
+        v.ClearNames();
+        v.AddArgument(file);
+        v.SelectFirst();
+        std::filesystem::remove(file);
+        LoadResult r = v.LoadCurrent();
+        EXPECT_TRUE(r.IsFailed()) << name;
+        EXPECT_FALSE(r.Reason.empty()) << name;
+    }
+}

@@ -1,0 +1,84 @@
+#include "GraphData.h"
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+
+namespace {
+struct Viewer : GraphDataClass {
+    void Size(int32_t w, int32_t h) {
+        pic::Put32(Picture, pic::PictureWidth, w);
+        pic::Put32(Picture, pic::PictureHeight, h);
+    }
+    int32_t Shown(int32_t at) const { return pic::Get32(Picture, at); }
+};
+} // namespace
+
+TEST(Scaling, Steps) {
+    struct Case {
+        bool up;
+        int32_t from, to;
+    } cases[] = {
+        {true, 100, 200}, {true, 400, 400}, {true, 37, 50},   {true, 1000, 400}, {true, 0, 33},
+        {false, 100, 75}, {false, 33, 33},  {false, 20, 33},  {false, 37, 33},   {false, 640, 400},
+    };
+    Viewer v;
+    v.Size(300, -200); // top-down: the shown size uses the absolute height
+    for (const Case& c : cases) {
+        v.ScalePercent = c.from;
+        c.up ? v.ScaleUp() : v.ScaleDown();
+        EXPECT_EQ(v.ScalePercent, c.to) << c.from << (c.up ? " up" : " down");
+        EXPECT_EQ(v.Shown(pic::ShownWidth), 300 * c.to / 100);
+        EXPECT_EQ(v.Shown(pic::ShownHeight), 200 * c.to / 100);
+    }
+}
+
+TEST(Scaling, FitToRect) {
+    struct Case {
+        int32_t w, h;
+        RECTL pane;
+        int32_t percent, shownW, shownH;
+    } cases[] = {
+        {800, 600, {0, 0, 400, 400}, 50, 400, 300},
+        {800, -600, {0, 0, 400, 400}, 50, 400, 300}, // top-down
+        {100, 50, {0, 0, 640, 480}, 640, 640, 320},  // no upper bound
+        {100, 50, {10, 20, 650, 500}, 640, 640, 320},
+        {20000, 100, {0, 0, 100, 100}, 0, 0, 0},       // narrower than one percent
+        {1, 1, {0, 0, 2'000'000'000, 2'000'000'000}, 2147483647, 21474836, 21474836},
+    };
+    for (const Case& c : cases) {
+        Viewer v;
+        v.Size(c.w, c.h);
+        v.FitToRect(c.pane);
+        EXPECT_EQ(v.ScalePercent, c.percent) << c.w << "x" << c.h;
+        EXPECT_EQ(v.Shown(pic::ShownWidth), c.shownW);
+        EXPECT_EQ(v.Shown(pic::ShownHeight), c.shownH);
+    }
+    // Nothing decoded yet: no division, the scale stays.
+    for (auto [w, h] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{0, 0}}) {
+        Viewer v;
+        v.Size(w, h);
+        v.ScalePercent = 75;
+        v.FitToRect({0, 0, 640, 480});
+        EXPECT_EQ(v.ScalePercent, 75);
+    }
+}
+
+TEST(Scaling, ScaledRectComesFromThePercent) {
+    struct Case {
+        int32_t w, h, percent;
+        RECTL rect;
+    } cases[] = {
+        {300, 200, 75, {0, 0, 225, 150}},
+        {3, 3, 33, {0, 0, 0, 0}},
+        {300, -200, 75, {0, 0, 225, 150}},
+        {700'000'000, 1, 400, {0, 0, 2147483647, 4}}, // saturates instead of wrapping
+    };
+    for (const Case& c : cases) {
+        Viewer v;
+        v.Size(c.w, c.h);
+        v.ScalePercent = c.percent;
+        EXPECT_EQ(v.ScaledRect(), c.rect) << c.w << "x" << c.h;
+        EXPECT_EQ(v.Shown(pic::ShownWidth), 0); // ShownWidth is only set by the scale operations
+    }
+}
