@@ -1,0 +1,93 @@
+#include "Run.h"
+
+#include "Dump.h"
+#include "PictureBitmap.h"
+#include "Shell.h"
+
+#include <ostream>
+
+namespace qel {
+
+static const char* const Usage =
+    "Usage: qel [OPTIONS] [PICTURE | FOLDER | /] ...\n"
+    "Shows JPEG, PNG (and the first picture of an MNG named *.png) and BMP pictures.\n"
+    "\n"
+    "  -r          scan folders with their subfolders\n"
+    "  -p          start the slide show\n"
+    "  -c COLOUR   background colour: decimal, or $RRGGBB in hex\n"
+    "  -g GAMMA    display gamma, 0 to 2.2 (default 1.0)\n"
+    "  -s          sort the list by name\n"
+    "  -q          a picture brings in its whole folder and is shown first\n"
+    "\n"
+    "  --help                  this text\n"
+    "  --version               the program's version\n"
+    "  --dump-buffer=FILE.bmp  decode the first picture, write the picture buffer, no window\n"
+    "  --dump-picture=FILE.bmp decode the first picture, write it as shown at 100 %, no window\n"
+    "  --max-megapixels=N      refuse pictures larger than N megapixels (default 700)\n"
+    "  --                      the words that follow are pictures\n"
+    "\n"
+    "Exit codes: 0 done, 1 usage error or nothing to show, 2 picture not decoded,\n"
+    "3 picture decoded in part.\n";
+
+static int Dump(const LongOptions& opts, std::ostream& err) {
+    GraphDataClass& viewer = *TheViewer;
+    if (viewer.PictureCount() == 0) {
+        err << "qel: no picture to show\n";
+        return 1;
+    }
+    if (!viewer.FolderOfFile) viewer.SelectFirst();
+    const LoadResult result = viewer.LoadCurrent();
+    if (result.IsFailed()) {
+        err << "qel: " << viewer.FileName << ": " << result.Reason << "\n";
+        return 2;
+    }
+    if (!opts.DumpBuffer.empty()) {
+        if (std::string why = WriteBufferDump(viewer, opts.DumpBuffer); !why.empty()) {
+            err << "qel: " << why << "\n";
+            return 1;
+        }
+    }
+    if (!opts.DumpPicture.empty()) {
+        pm::DeviceBitmap bitmap;
+        if (std::string why = DecodePictureBuffer(viewer, bitmap); !why.empty()) {
+            err << "qel: " << viewer.FileName << ": " << why << "\n";
+            return 2;
+        }
+        if (!WriteBmp24(bitmap, opts.DumpPicture)) {
+            err << "qel: cannot write " << opts.DumpPicture << "\n";
+            return 1;
+        }
+    }
+    if (result.Status == LoadStatus::Partial) {
+        err << "qel: " << viewer.FileName << ": " << result.Reason << "\n";
+        return 3;
+    }
+    return 0;
+}
+
+int RunQel(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+    CreateViewer();
+    LongOptions opts;
+    ReadCommandLine(words, opts);
+    if (!opts.Errors.empty()) {
+        for (const std::string& e : opts.Errors) err << "qel: " << e << "\n";
+        err << "Try 'qel --help'.\n";
+        return 1;
+    }
+    if (opts.Help) {
+        out << Usage;
+        return 0;
+    }
+    if (opts.Version) {
+        out << "qel " << QEL_VERSION << "\n";
+        return 0;
+    }
+    if (!opts.DumpBuffer.empty() || !opts.DumpPicture.empty()) return Dump(opts, err);
+    // Until the window exists: show what would be shown.
+    for (const TNameElement& e : TheViewer->Names) out << e.FullName() << "\n";
+    out << "qel: " << TheViewer->PictureCount()
+        << " pictures listed; the window is not built yet (use --dump-buffer or --dump-picture)\n";
+    return 0;
+}
+
+} // namespace qel

@@ -1,0 +1,153 @@
+#include "Shell.h"
+
+#include "GetOpt.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace qel {
+
+std::unique_ptr<GraphDataClass> TheViewer;
+int32_t BkColor = CLR_WHITE;
+bool StartColourDefined = false;
+int32_t WindowX = 0, WindowY = 0, WindowWidth = 0, WindowHeight = 0;
+int32_t SliderReference = 0;
+
+void CreateViewer() { TheViewer = std::make_unique<GraphDataClass>(); }
+
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+static int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<int32_t> TextToInt(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const bool hex = i < text.size() && text[i] == '$';
+    if (hex) ++i;
+    if (i == text.size()) return std::nullopt;
+    // Hex fills all 32 bits ($FFFFFFFF is -1); decimal must fit the signed range.
+    const uint64_t limit = hex ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
+    uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const int d = hex ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (d < 0) return std::nullopt;
+        value = value * (hex ? 16 : 10) + uint64_t(d);
+        if (value > limit) return std::nullopt;
+    }
+    const auto bits = uint32_t(value);
+    return negative ? int32_t(0u - bits) : int32_t(bits);
+}
+
+std::optional<long double> TextToFloat(const std::string& text) {
+    size_t i = 0, end = text.size();
+    while (i < end && IsBlank(text[i])) ++i;
+    while (end > i && IsBlank(text[end - 1])) --end;
+    const std::string body = text.substr(i, end - i);
+    size_t k = 0, digits = 0;
+    auto runOfDigits = [&] {
+        size_t n = 0;
+        while (k < body.size() && body[k] >= '0' && body[k] <= '9') ++k, ++n;
+        return n;
+    };
+    if (k < body.size() && (body[k] == '+' || body[k] == '-')) ++k;
+    digits += runOfDigits();
+    if (k < body.size() && body[k] == '.') {
+        ++k;
+        digits += runOfDigits();
+    }
+    if (digits == 0) return std::nullopt;
+    if (k < body.size() && (body[k] == 'e' || body[k] == 'E')) {
+        ++k;
+        if (k < body.size() && (body[k] == '+' || body[k] == '-')) ++k;
+        if (runOfDigits() == 0) return std::nullopt;
+    }
+    if (k != body.size()) return std::nullopt;
+    errno = 0;
+    const long double value = std::strtold(body.c_str(), nullptr);
+    if (errno == ERANGE && !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// "--name=value" words; unknown names are usage errors.
+static void ReadLongOption(const std::string& word, LongOptions& opts, GraphDataClass& viewer) {
+    const size_t eq = word.find('=');
+    const std::string name = word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    const bool hasValue = eq != std::string::npos;
+    const std::string value = hasValue ? word.substr(eq + 1) : std::string();
+    auto needValue = [&](std::string& into) {
+        if (value.empty())
+            opts.Errors.push_back("option --" + name + " needs a value: --" + name + "=FILE");
+        else
+            into = value;
+    };
+    if (name == "help" && !hasValue) {
+        opts.Help = true;
+    } else if (name == "version" && !hasValue) {
+        opts.Version = true;
+    } else if (name == "dump-buffer") {
+        needValue(opts.DumpBuffer);
+    } else if (name == "dump-picture") {
+        needValue(opts.DumpPicture);
+    } else if (name == "max-megapixels") {
+        const std::optional<int32_t> n = TextToInt(value);
+        if (!hasValue || !n || *n <= 0 || value.find('$') != std::string::npos)
+            opts.Errors.push_back("option --max-megapixels needs a positive whole number");
+        else
+            viewer.MaxPixels = int64_t(*n) * 1'000'000;
+    } else {
+        opts.Errors.push_back("unknown option " + word);
+    }
+}
+
+void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOptions) {
+    GraphDataClass& viewer = *TheViewer;
+    GetOptClass opts(words, "rpcgsq", "");
+    bool r = false, p = false, s = false, q = false;
+    while (!opts.OptionsEnded()) {
+        const std::string& word = opts.PeekWord();
+        if (word == "--") { // ends the options: the words after it are pictures
+            opts.NextWord();
+            break;
+        }
+        if (word.rfind("--", 0) == 0) {
+            ReadLongOption(opts.NextWord(), longOptions, viewer);
+            continue;
+        }
+        switch (opts.NextOption()) {
+        case 'r': r = true; break;
+        case 'p': p = true; break;
+        case 's': s = true; break;
+        case 'q': q = true; break;
+        case 'c':
+            if (!opts.NoMoreWords()) {
+                const std::optional<int32_t> colour = TextToInt(opts.NextWord());
+                StartColourDefined = colour.has_value();
+                BkColor = colour.value_or(CLR_WHITE);
+            }
+            break;
+        case 'g':
+            if (!opts.NoMoreWords()) {
+                viewer.Gamma = TextToFloat(opts.NextWord()).value_or(1.0L);
+                viewer.BuildGammaTables();
+                viewer.PassGammaToDecoder();
+            }
+            break;
+        default: break; // unknown letter: the word is skipped
+        }
+    }
+    viewer.Recurse = r ? 1 : 0;
+    viewer.SortNames = s;
+    viewer.SlideShowOn = p;
+    viewer.FolderOfFile = q;
+    while (!opts.NoMoreWords()) viewer.AddArgument(opts.NextWord());
+}
+
+} // namespace qel

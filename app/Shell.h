@@ -1,0 +1,45 @@
+#pragma once
+// Program-wide state of the application shell, the viewer's creation and the
+// command line.
+#include "GraphData.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+constexpr int32_t CLR_WHITE = -2;
+
+// The one viewer object; lives until the process ends. (The window layer,
+// GraphScreenClass, arrives with the main window.)
+extern std::unique_ptr<GraphDataClass> TheViewer;
+extern int32_t BkColor;          // a colour index, or 0x00RRGGBB when StartColourDefined
+extern bool StartColourDefined;  // BkColor is an RGB value
+extern int32_t WindowX, WindowY, WindowWidth, WindowHeight;
+extern int32_t SliderReference;
+
+// Our own long options ("--name" or "--name=value" among the option words).
+struct LongOptions {
+    bool Help = false;
+    bool Version = false;
+    std::string DumpBuffer;  // --dump-buffer=FILE.bmp
+    std::string DumpPicture; // --dump-picture=FILE.bmp
+    std::vector<std::string> Errors; // usage errors, one line each
+};
+
+void CreateViewer();
+
+// Reads the options of words (words[0] is the program) into TheViewer and the
+// program-wide state, then hands every picture argument to the list.
+void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOptions);
+
+// The conversions of the option values: nullopt when the text is no number.
+// Integers: blanks, an optional sign, decimal digits or "$" and hex digits.
+std::optional<int32_t> TextToInt(const std::string& text);
+// Numbers: blanks, sign, digits with an optional "." part, an optional exponent, blanks.
+std::optional<long double> TextToFloat(const std::string& text);
+
+} // namespace qel

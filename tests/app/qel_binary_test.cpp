@@ -1,0 +1,105 @@
+// End-to-end runs of the qel program: exit codes and what it writes.
+#include "TempTree.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+using qel::test::TempTree;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Outcome Qel(const TempTree& t, std::vector<std::string> args) {
+    args.insert(args.begin(), QEL_BINARY);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = t.Path("stdout"), err = t.Path("stderr");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    Outcome r;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+}
+
+size_t Lines(const std::string& s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
+
+} // namespace
+
+TEST(QelProgram, HelpAndUsageErrors) {
+    TempTree t;
+    Outcome r = Qel(t, {"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* word : {"-r", "-p", "-c", "-g", "-s", "-q", "--dump-buffer=", "--dump-picture=",
+                             "--max-megapixels=", "--version"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    r = Qel(t, {"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("qel ", 0), 0u);
+    r = Qel(t, {"--no-such-option", "x.bmp"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("--no-such-option"), std::string::npos);
+}
+
+TEST(QelProgram, DumpExitCodes) {
+    TempTree t;
+    const std::string out = t.Path("o.bmp");
+    const std::string garbage = t.File("garbage.bmp", "this is no picture at all");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        size_t errLines;
+    } cases[] = {
+        {{"--dump-buffer=" + out, t.Path("missing.bmp")}, 1, 1}, // nothing listed
+        {{"--dump-picture=" + out, t.Folder("none")}, 1, 1},    // a folder without pictures
+        {{"--dump-buffer=" + out, garbage}, 2, 1},
+        {{"--dump-picture=" + out, garbage}, 2, 1},
+        {{"--dump-buffer=" + out, "--dump-picture=" + out, t.File("empty.jpg", "")}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(out);
+        const Outcome r = Qel(t, c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.back();
+        EXPECT_EQ(Lines(r.err), c.errLines) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(out)) << "written for a failed load";
+    }
+    const Outcome r = Qel(t, {"--dump-buffer=" + out, garbage});
+    EXPECT_NE(r.err.find(garbage), std::string::npos) << "the reason names the file";
+}
+
+TEST(QelProgram, WithoutADumpItListsWhatItFound) {
+    TempTree t;
+    t.File("p/b.png");
+    t.File("p/a.jpg");
+    t.File("p/c.txt");
+    const Outcome r = Qel(t, {"-s", t.Path("p")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find("qel:")), t.Path("p/a.jpg") + "\n" + t.Path("p/b.png") + "\n");
+    EXPECT_NE(r.out.find("not built yet"), std::string::npos);
+}
