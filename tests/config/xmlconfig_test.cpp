@@ -1,0 +1,364 @@
+#include "XMLConfig.h"
+#include "os/File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using qel::ConvertError;
+using qel::TXMLConfig;
+
+namespace {
+
+const char* const SavedFile = "<?xml version=\"1.0\"?>\r\n"
+                              "<CONFIG>\r\n"
+                              "  <qel>\r\n"
+                              "    <BkColor isDefine=\"True\" Value=\"$00404040\"/>\r\n"
+                              "    <window x=\"160\" y=\"120\" width=\"480\" height=\"360\"/>\r\n"
+                              "  </qel>\r\n"
+                              "</CONFIG>\r\n";
+const char* const EmptyFile = "<?xml version=\"1.0\"?>\r\n<CONFIG/>\r\n";
+
+class ConfigTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "qelcfgXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        Dir = pattern;
+        Path = Dir + "/qelcfg.xml";
+    }
+    void TearDown() override {
+        // Read-only folders of a test must become writable again to go.
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (const auto& e : fs::recursive_directory_iterator(Dir, ec))
+            if (e.is_directory(ec) && !e.is_symlink(ec))
+                fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(Dir, ec);
+    }
+
+    static void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    static std::string Read(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::vector<std::string> Entries(const std::string& folder) {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Opens the store on `bytes`, closes it, and returns what reached stdout.
+    std::string Rewrite(const std::string& bytes) {
+        Write(Path, bytes);
+        ::testing::internal::CaptureStdout();
+        { TXMLConfig store(Path); }
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    std::string Dir, Path;
+};
+
+TEST_F(ConfigTest, ReadsAloneWriteTheEmptyDocument) {
+    {
+        TXMLConfig store(Path); // no file yet
+        EXPECT_EQ(store.GetString("qel/window/x", "d"), "d");
+        EXPECT_EQ(store.GetInteger("qel/window/y", 96), 96);
+        EXPECT_TRUE(store.GetBoolean("qel/BkColor/isDefine", true));
+        EXPECT_EQ(store.GetString("x", "d"), "d");
+        EXPECT_EQ(Entries(Dir).size(), 0u); // opening never writes
+    }
+    EXPECT_EQ(Read(Path), EmptyFile);
+    EXPECT_EQ(Entries(Dir), std::vector<std::string>{"qelcfg.xml"}); // no stray temporary file
+}
+
+TEST_F(ConfigTest, SettingsAppearInCreationOrder) {
+    TXMLConfig store(Path);
+    store.SetString("qel/window/x", "1");
+    store.SetString("top", "t"); // no "/": an attribute of CONFIG itself
+    store.SetString("qel/window/y", "2");
+    store.SetString("qel/BkColor/Value", "$FFFFFFFE");
+    store.SetString("qel/window/x", "10"); // replacing keeps the place
+    store.SetBoolean("qel/BkColor/isDefine", false);
+    store.SetInteger("qel/window/width", -2);
+    store.SetInteger("qel/window/height", 0);
+    EXPECT_EQ(store.ConfigText(), "<?xml version=\"1.0\"?>\r\n"
+                                  "<CONFIG top=\"t\">\r\n"
+                                  "  <qel>\r\n"
+                                  "    <window x=\"10\" y=\"2\" width=\"-2\" height=\"0\"/>\r\n"
+                                  "    <BkColor Value=\"$FFFFFFFE\" isDefine=\"False\"/>\r\n"
+                                  "  </qel>\r\n"
+                                  "</CONFIG>\r\n");
+    EXPECT_EQ(store.GetString("top", ""), "t");
+    EXPECT_EQ(store.GetInteger("qel/window/width", 5), -2);
+}
+
+TEST_F(ConfigTest, IntegerDecoding) {
+    const struct {
+        const char* text;
+        int32_t value;
+    } good[] = {{"  42", 42},
+                {"-7", -7},
+                {"+5", 5},
+                {"$1F", 31},
+                {"$ff", 255},
+                {"$FFFFFFFE", -2},
+                {"-$10", -16},
+                {"007", 7},
+                {"2147483647", 2147483647},
+                {"-2147483648", INT32_MIN},
+                {"\t3", 3}};
+    TXMLConfig store(Path);
+    for (const auto& c : good) {
+        store.SetString("v", c.text);
+        EXPECT_EQ(store.GetInteger("v", 99), c.value) << c.text;
+    }
+    for (const char* text : {"42 ", "", "   ", "+", "-", "$", "-$", "$g", "4x", "0x10", "- 5",
+                             "+-5", "2147483648", "-2147483649", "$100000000", "1e3"}) {
+        store.SetString("v", text);
+        try {
+            store.GetInteger("v", 99);
+            ADD_FAILURE() << "no error for '" << text << "'";
+        } catch (const ConvertError& e) {
+            EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid integer value");
+        }
+    }
+    EXPECT_EQ(store.GetInteger("missing", -3), -3);
+    EXPECT_EQ(store.GetString("v", ""), "1e3"); // a failed read changes nothing
+}
+
+TEST_F(ConfigTest, BooleanDecoding) {
+    const struct {
+        const char* text;
+        int value; // -1: the caller's default
+    } cases[] = {{"True", 1}, {"tRuE", 1}, {"FALSE", 0},  {"false", 0}, {"0", -1},
+                 {"1", -1},   {"yes", -1}, {" True", -1}, {"", -1},     {"Truee", -1}};
+    TXMLConfig store(Path);
+    for (const auto& c : cases) {
+        store.SetString("b", c.text);
+        for (bool def : {false, true})
+            EXPECT_EQ(store.GetBoolean("b", def), c.value < 0 ? def : c.value == 1)
+                << "'" << c.text << "' default " << def;
+    }
+    EXPECT_FALSE(store.GetBoolean("qel/none", false));
+    EXPECT_TRUE(store.GetBoolean("qel/none", true));
+}
+
+TEST_F(ConfigTest, ValuesAreEscapedAndComeBackByteForByte) {
+    const std::string value = "a\"b&c<d>e'\xE9\x85";
+    {
+        TXMLConfig store(Path);
+        store.SetString("k", value);
+        store.SetString("e", "");
+        store.CloseConfig();
+    }
+    EXPECT_EQ(Read(Path), "<?xml version=\"1.0\"?>\r\n"
+                          "<CONFIG k=\"a&quot;b&amp;c<d>e'\xE9\x85\" e=\"\"/>\r\n");
+    ::testing::internal::CaptureStdout();
+    TXMLConfig again(Path);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(again.GetString("k", "default"), value);
+    EXPECT_EQ(again.GetString("e", "default"), ""); // an empty value is a value
+}
+
+TEST_F(ConfigTest, LoadedFilesComeBackInCanonicalForm) {
+    const struct {
+        const char* name;
+        std::string in, out;
+    } cases[] = {
+        {"the saved form", SavedFile, SavedFile},
+        {"empty file", "", EmptyFile},
+        {"encoding dropped",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><CONFIG/>", EmptyFile},
+        {"declaration added", "<CONFIG a=\"1\"/>",
+         "<?xml version=\"1.0\"?>\r\n<CONFIG a=\"1\"/>\r\n"},
+        {"version kept", "<?xml version='1.1'?>\n<CONFIG/>",
+         "<?xml version=\"1.1\"?>\r\n<CONFIG/>\r\n"},
+        {"hand-edited layout",
+         "<?xml version=\"1.0\"?>\n<CONFIG>\n\t<qel>\n <window x = '1'\n y=\"2\" "
+         "/>\n\t</qel>\n</CONFIG>\n",
+         "<?xml version=\"1.0\"?>\r\n<CONFIG>\r\n  <qel>\r\n    <window x=\"1\" y=\"2\"/>\r\n"
+         "  </qel>\r\n</CONFIG>\r\n"},
+        {"byte 26 is whitespace", "<CONFIG>\x1A<a/>\x1A\r\n</CONFIG>\r\n\x1A",
+         "<?xml version=\"1.0\"?>\r\n<CONFIG>\r\n  <a/>\r\n</CONFIG>\r\n"},
+        {"comments, text and instructions dropped",
+         "<!-- c --><CONFIG><?pi x?>text<![CDATA[<z>]]><a/></CONFIG><!-- end -->",
+         "<?xml version=\"1.0\"?>\r\n<CONFIG>\r\n  <a/>\r\n</CONFIG>\r\n"},
+        {"references decoded to bytes",
+         "<CONFIG v=\"&lt;&gt;&apos;&#233;&#x41;\xE9\" u=\"&#x20AC;\"/>",
+         "<?xml version=\"1.0\"?>\r\n<CONFIG v=\"<>'\xE9"
+         "A\xE9\" u=\"\xE2\x82\xAC\"/>\r\n"},
+        {"a foreign root gets no second element", "<settings a=\"1\"><b/></settings>",
+         "<?xml version=\"1.0\"?>\r\n<settings a=\"1\">\r\n  <b/>\r\n</settings>\r\n"},
+        {"a zero byte ends the text", std::string("<CONFIG/>\0<junk", 15), EmptyFile},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Rewrite(c.in), "") << c.name;
+        EXPECT_EQ(Read(Path), c.out) << c.name;
+    }
+}
+
+TEST_F(ConfigTest, ForeignRootIsAddressed) {
+    Write(Path, "<settings a=\"1\"/>");
+    TXMLConfig store(Path);
+    EXPECT_EQ(store.GetString("a", ""), "1");
+    store.SetString("qel/x", "2");
+    EXPECT_EQ(store.ConfigText(), "<?xml version=\"1.0\"?>\r\n<settings a=\"1\">\r\n"
+                                  "  <qel x=\"2\"/>\r\n</settings>\r\n");
+}
+
+TEST_F(ConfigTest, MalformedFilesWarnOnceAndAreReplaced) {
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    const struct {
+        std::string in, where;
+    } cases[] = {
+        {"<CONFIG>\n  <qel x=\"1\">\n</CONFIG>\n", "(line 3 pos 3): mismatched tag"},
+        {"<CONFIG x=\"1\"/>\r\n<CONFIG/>\r\n", "(line 2 pos 1): junk after document element"},
+        {"<CONFIG x=\"1\"/>\nxyz", "(line 2 pos 1): junk after document element"},
+        {"<CONFIG x=\"1\" x=\"2\"/>", "(line 1 pos 15): duplicate attribute"},
+        {"<CONFIG x=\"1\">\n", "(line 2 pos 1): no element found"},
+        {"<CONFIG x=\"1\x1A\"/>", "(line 1 pos 13): not well-formed (invalid token)"},
+        {"  \r\n", "(line 2 pos 1): no element found"},
+        {"<!DOCTYPE CONFIG [<!ENTITY e \"x\">]><CONFIG x=\"&e;\"/>",
+         "(line 1 pos 30): Entity declarations are not supported"},
+        {"<CONFIG x=\"<<<\"\n y=\"1\" y=\"2\"/>", "(line 2 pos 8): duplicate attribute"},
+        {deep, "(line 1 pos 769): Elements nested too deeply"},
+    };
+    for (const auto& c : cases) {
+        Write(Path, c.in);
+        ::testing::internal::CaptureStdout();
+        {
+            TXMLConfig store(Path);
+            EXPECT_EQ(store.GetString("x", "default"), "default") << c.in;
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "Warning: XML config parsing error: In " + Path + " " + c.where + "\n")
+            << c.in;
+        EXPECT_EQ(Read(Path), EmptyFile) << c.in;
+    }
+}
+
+TEST_F(ConfigTest, UnusablePathsAreRefused) {
+    Write(Path, "<CONFIG x=\"1\"><a y=\"2\"/></CONFIG>");
+    TXMLConfig store(Path);
+    const std::string before = store.ConfigText();
+    for (const char* path : {"", "/x", "a//y", "a/", "//", "/"})
+        EXPECT_EQ(store.GetString(path, "d"), "d") << path;
+    for (const char* path :
+         {"", "/x", "a//y", "a/", "b/c/", "1a/x", "a b/x", "a/x=y", "a/x\"", "a/<y"})
+        EXPECT_THROW(store.SetString(path, "v"), std::invalid_argument) << path;
+    EXPECT_THROW(store.SetString("a/z", std::string("\x01")), std::invalid_argument);
+    EXPECT_THROW(store.SetString("a/z", std::string(1, '\0')), std::invalid_argument);
+    std::string deep;
+    for (int i = 0; i < qel::xml::MaxDepth; ++i)
+        deep += "e/";
+    EXPECT_THROW(store.SetString(deep + "x", "v"), std::invalid_argument);
+    EXPECT_EQ(store.ConfigText(), before);
+    store.SetString("a/b.c-d:e_\xE9/z", "tab\there"); // still names, still a value
+    EXPECT_EQ(store.GetString("a/b.c-d:e_\xE9/z", ""), "tab\there");
+}
+
+TEST_F(ConfigTest, LinkedFileIsReplacedAndKeepsItsMode) {
+    ASSERT_EQ(::mkdir((Dir + "/real").c_str(), 0755), 0);
+    const std::string target = Dir + "/real/settings.xml";
+    Write(target, SavedFile);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real/settings.xml", Path.c_str()), 0);
+    {
+        TXMLConfig store(Path);
+        EXPECT_EQ(store.GetInteger("qel/window/x", 0), 160);
+        store.SetInteger("qel/window/x", 10);
+        store.CloseConfig();
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(Path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(Read(target).find("x=\"10\""), std::string::npos);
+    EXPECT_EQ(Entries(Dir + "/real"), std::vector<std::string>{"settings.xml"});
+
+    // A link to a file that does not exist yet creates that file.
+    ASSERT_EQ(::symlink("real/new.xml", (Dir + "/dangling").c_str()), 0);
+    TXMLConfig(Dir + "/dangling").CloseConfig();
+    EXPECT_EQ(Read(Dir + "/real/new.xml"), EmptyFile);
+}
+
+// Root may write anywhere, so a failed write is tried as an ordinary user.
+void ExpectWriteRefused(const std::string& path) {
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                 ::setresuid(65534, 65534, 65534) != 0))
+                std::_Exit(3);
+            TXMLConfig store(path);
+            store.SetString("qel/x", "new");
+            try {
+                store.CloseConfig();
+            } catch (const qel::os::IoError& e) {
+                std::_Exit(
+                    std::string(e.what()).starts_with("Cannot write file " + path + ": ") ? 0 : 2);
+            }
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << path;
+}
+
+TEST_F(ConfigTest, FailedWriteLeavesTheOldFile) {
+    ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+    const std::string readOnlyFolder = Dir + "/ro", openFolder = Dir + "/rw";
+    ASSERT_EQ(::mkdir(readOnlyFolder.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(openFolder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(openFolder.c_str(), 0777), 0);
+    Write(readOnlyFolder + "/qelcfg.xml", SavedFile);
+    ASSERT_EQ(::chmod((readOnlyFolder + "/qelcfg.xml").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(readOnlyFolder.c_str(), 0555), 0);
+    Write(openFolder + "/qelcfg.xml", SavedFile);
+    ASSERT_EQ(::chmod((openFolder + "/qelcfg.xml").c_str(), 0444), 0);
+
+    for (const std::string& folder : {readOnlyFolder, openFolder}) {
+        ExpectWriteRefused(folder + "/qelcfg.xml");
+        EXPECT_EQ(Read(folder + "/qelcfg.xml"), SavedFile) << folder;
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"qelcfg.xml"}) << folder;
+    }
+
+    // A folder where the file should be, and a folder that does not exist.
+    ASSERT_EQ(::mkdir(Path.c_str(), 0755), 0);
+    for (const std::string& path : {Path, Dir + "/missing/qelcfg.xml"}) {
+        TXMLConfig store(path);
+        EXPECT_THROW(store.CloseConfig(), qel::os::IoError) << path;
+    } // the destructors write nothing more and throw nothing
+    EXPECT_EQ(Entries(Dir), (std::vector<std::string>{"qelcfg.xml", "ro", "rw"}));
+}
+
+TEST_F(ConfigTest, OversizedFileIsNotOurs) {
+    const std::string big = "<CONFIG a=\"" + std::string(TXMLConfig::MaxFileSize, 'x') + "\"/>";
+    Write(Path, big);
+    EXPECT_THROW(TXMLConfig{Path}, qel::os::IoError);
+    EXPECT_EQ(Read(Path), big);
+}
+
+} // namespace
