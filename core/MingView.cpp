@@ -1,13 +1,76 @@
-// PNG/MNG layer (interim until the decoder lands).
+// PNG/MNG layer of the viewer object: drives the decoder over FileName.
 #include "MkBMP.h"
+
+#include "MiNG.h"
 
 namespace qel {
 
-MingViewClass::MingViewClass() { PassGammaToDecoder(); }
-MingViewClass::~MingViewClass() = default;
+MingViewClass::MingViewClass() {
+    Decoder = new tMingBMPObject(Picture);
+    PassGammaToDecoder();
+}
 
-void MingViewClass::PassGammaToDecoder() {}
+MingViewClass::~MingViewClass() { delete Decoder; }
 
-LoadResult MingViewClass::LoadPng() { return LoadResult::Failed("PNG not supported yet"); }
+void MingViewClass::PassGammaToDecoder() {
+    std::memcpy(Decoder->DisplayGamma, GammaTable, sizeof GammaTable);
+}
+
+LoadResult MingViewClass::LoadPng() {
+    tMingBMPObject& d = *Decoder;
+    // Whatever happens, the stream and the row buffers are released and the file closed.
+    struct Cleanup {
+        tMingBMPObject& Of;
+        ~Cleanup() {
+            Of.FinishImage();
+            Of.CloseFile();
+        }
+    } cleanup{d};
+
+    const std::string name = FileName;
+    try {
+        d.OpenFile(name);
+        if (!d.File.IsOpen()) return LoadResult::Failed(d.OpenError);
+        // Everything before the first IHDR is skipped: an MNG shows its first image.
+        d.ScanHeader = d.FirstChunkHeader();
+        while (!d.ScanHeader.Is("IHDR")) {
+            d.ReadChunkCrc(d.ScanHeader);
+            d.ScanHeader = d.NextChunkHeader(d.ScanHeader);
+        }
+        d.ReadChunk(d.HeaderChunk, d.ScanHeader);
+    } catch (const os::IoError& e) {
+        return LoadResult::Failed(e.Code == 100 ? "no PNG image header" : e.what());
+    }
+
+    const IhdrLayout& ihdr = d.HeaderChunk.Ihdr;
+    if (tMiNGObject::RefuseReason(ihdr)) {
+        d.StartImage(d.HeaderChunk); // refuses without decoding
+        return LoadResult::Failed(d.StopReason);
+    }
+    const int32_t padded = (ihdr.Width + 3) / 4 * 4; // RefuseReason keeps this in range
+    try {
+        PrepareBitmap24(padded, ihdr.Height);
+    } catch (const PictureTooLarge&) {
+        return LoadResult::Failed("too large");
+    }
+    d.PaddedWidth = padded;
+    d.BitmapHeight = ihdr.Height;
+    d.BitsSize = int32_t(int64_t(padded) * ihdr.Height * 3); // PrepareBitmap24 checked it
+    d.Target = Picture;
+
+    d.StartImage(d.HeaderChunk);
+    while (!d.ImageDone()) d.DecodeRow();
+
+    switch (d.Stop) {
+    case DecodeStop::None: d.CompleteBitmap(); return LoadResult::Done();
+    case DecodeStop::Cancelled:
+    case DecodeStop::Refused: return LoadResult::Failed(d.StopReason);
+    case DecodeStop::CorruptData:
+    case DecodeStop::DataEnded: break;
+    }
+    if (d.RowsDecoded == 0) return LoadResult::Failed(d.StopReason);
+    d.CompleteBitmap();
+    return LoadResult::Partial(d.StopReason);
+}
 
 } // namespace qel

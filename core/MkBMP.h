@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-class tMingBMPObject;
-
 namespace qel {
+
+class tMingBMPObject;
 
 // Picture buffer layout (offsets in bytes, little-endian integers).
 namespace pic {

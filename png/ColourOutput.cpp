@@ -1,0 +1,163 @@
+// Colour output: every pixel format through the file gamma (SampleMap, or the
+// palette mapped when PLTE was read) and the display gamma into 24-bit rows.
+#include "MiNG.h"
+
+namespace qel {
+
+namespace {
+
+constexpr int64_t BitsOffset = 1108; // where the pixel rows start in the picture buffer
+
+inline int SubByte(const uint8_t* data, int32_t i, int bits) {
+    const int perByte = 8 / bits;
+    const int shift = 8 - bits * (i % perByte + 1);
+    return (data[i / perByte] >> shift) & ((1 << bits) - 1);
+}
+
+// Adam7 pass of each pixel of an 8 x 8 block, derived from the pass table.
+struct PassMatrix {
+    uint8_t Of[8][8] = {};
+    PassMatrix() {
+        for (int p = 1; p <= 7; ++p)
+            for (int y = PassTable[p].FirstRow; y < 8; y += PassTable[p].RowStep)
+                for (int x = PassTable[p].FirstColumn; x < 8; x += PassTable[p].ColumnStep)
+                    if (!Of[y][x]) Of[y][x] = uint8_t(p);
+    }
+};
+
+} // namespace
+
+void tMiNGObject::EmitRow() {
+    const uint8_t* s = CurrentRow + 1;
+    const PassGeometry& g = PassTable[Pass];
+    const int32_t* m = SampleMap;
+    for (int32_t i = 0; i < PassWidth; ++i) {
+        PixelValue p{};
+        switch (Format) {
+        case 0x10: p = {m[s[3 * i]], m[s[3 * i + 1]], m[s[3 * i + 2]], 0}; break;
+        case 0x11: p = {m[s[6 * i]], m[s[6 * i + 2]], m[s[6 * i + 4]], 0}; break;
+        case 0x20: p = {m[s[4 * i]], m[s[4 * i + 1]], m[s[4 * i + 2]], s[4 * i + 3]}; break;
+        case 0x21: p = {m[s[8 * i]], m[s[8 * i + 2]], m[s[8 * i + 4]], s[8 * i + 6]}; break;
+        case 0x30: p.Red = p.Green = p.Blue = m[s[i]]; break;
+        case 0x31: p.Red = p.Green = p.Blue = m[s[2 * i]]; break;
+        case 0x32: p.Red = p.Green = p.Blue = m[SubByte(s, i, 4) * 17]; break;
+        case 0x33: p.Red = p.Green = p.Blue = m[SubByte(s, i, 2) * 85]; break;
+        case 0x34: p.Red = p.Green = p.Blue = SubByte(s, i, 1) * 255; break;
+        case 0x40: p = {m[s[2 * i]], m[s[2 * i]], m[s[2 * i]], s[2 * i + 1]}; break;
+        case 0x41: // the one format that bypasses the file gamma
+            p = {s[4 * i], s[4 * i], s[4 * i], (s[4 * i + 2] << 8) | s[4 * i + 3]};
+            break;
+        case 0x50: p = PaletteChunk.Palette[s[i]]; break;
+        case 0x52: p = PaletteChunk.Palette[SubByte(s, i, 4)]; break;
+        case 0x53: p = PaletteChunk.Palette[SubByte(s, i, 2)]; break;
+        case 0x54: p = PaletteChunk.Palette[SubByte(s, i, 1)]; break;
+        default: return;
+        }
+        PutPixel(i * g.ColumnStep + g.FirstColumn, Row, p);
+    }
+}
+
+void tMingBMPObject::PutPixel(int32_t x, int32_t y, PixelValue colour) {
+    uint8_t* at = Target + BitsOffset + int64_t(BitmapHeight - 1 - y) * 3 * PaddedWidth + 3 * x;
+    at[0] = DisplayGamma[uint8_t(colour.Blue)];
+    at[1] = DisplayGamma[uint8_t(colour.Green)];
+    at[2] = DisplayGamma[uint8_t(colour.Red)];
+}
+
+void tMingBMPObject::RefreshTables() {
+    for (int i = 0; i < 256; ++i) {
+        SampleLut[i] = DisplayGamma[uint8_t(SampleMap[i])];
+        const PixelValue& p = PaletteChunk.Palette[i];
+        PaletteBgr[i][0] = DisplayGamma[uint8_t(p.Blue)];
+        PaletteBgr[i][1] = DisplayGamma[uint8_t(p.Green)];
+        PaletteBgr[i][2] = DisplayGamma[uint8_t(p.Red)];
+        PaletteBgr[i][3] = 0;
+    }
+    TablesChanged = false;
+}
+
+// The same bytes as PutPixel for every pixel, a row at a time with both
+// gamma stages folded into one table.
+void tMingBMPObject::EmitRow() {
+    if (TablesChanged) RefreshTables();
+    const PassGeometry& g = PassTable[Pass];
+    uint8_t* out = Target + BitsOffset + int64_t(BitmapHeight - 1 - Row) * 3 * PaddedWidth +
+                   3 * int64_t(g.FirstColumn);
+    const int64_t step = 3 * int64_t(g.ColumnStep);
+    const uint8_t* s = CurrentRow + 1;
+    const uint8_t* lut = SampleLut;
+    const int32_t n = PassWidth;
+
+    auto rgb = [&](int bytesPerPixel, int channelStride) {
+        for (int32_t i = 0; i < n; ++i, s += bytesPerPixel, out += step) {
+            out[0] = lut[s[2 * channelStride]];
+            out[1] = lut[s[channelStride]];
+            out[2] = lut[s[0]];
+        }
+    };
+    auto grey = [&](int bytesPerPixel, const uint8_t* table) {
+        for (int32_t i = 0; i < n; ++i, s += bytesPerPixel, out += step)
+            out[0] = out[1] = out[2] = table[s[0]];
+    };
+    auto greyBits = [&](int bits, int scale) {
+        for (int32_t i = 0; i < n; ++i, out += step)
+            out[0] = out[1] = out[2] = lut[SubByte(s, i, bits) * scale];
+    };
+    auto palette = [&](int bits) {
+        for (int32_t i = 0; i < n; ++i, out += step) {
+            const uint8_t* p = PaletteBgr[bits == 8 ? s[i] : SubByte(s, i, bits)];
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2];
+        }
+    };
+    switch (Format) {
+    case 0x10: rgb(3, 1); break;
+    case 0x11: rgb(6, 2); break;
+    case 0x20: rgb(4, 1); break;
+    case 0x21: rgb(8, 2); break;
+    case 0x30: grey(1, lut); break;
+    case 0x31: grey(2, lut); break;
+    case 0x32: greyBits(4, 17); break;
+    case 0x33: greyBits(2, 85); break;
+    case 0x34: greyBits(1, 255); break;
+    case 0x40: grey(2, lut); break;
+    case 0x41: grey(4, DisplayGamma); break;
+    case 0x50: palette(8); break;
+    case 0x52: palette(4); break;
+    case 0x53: palette(2); break;
+    case 0x54: palette(1); break;
+    default: break;
+    }
+}
+
+void tMingBMPObject::CompleteBitmap() {
+    if (!Target || PaddedWidth <= 0 || BitmapHeight <= 0) return;
+    const int64_t rowLength = 3 * int64_t(PaddedWidth);
+    uint8_t* bits = Target + BitsOffset;
+    const int32_t width = ImageWidth, height = BitmapHeight;
+    if (Stop != DecodeStop::None) {
+        // Clear what the decode did not reach; image row y is bitmap row height-1-y.
+        if (Pass == 0) {
+            std::memset(bits, 0, size_t(int64_t(height - Row) * rowLength));
+        } else {
+            static const PassMatrix matrix;
+            for (int32_t y = 0; y < height; ++y) {
+                uint8_t* line = bits + int64_t(height - 1 - y) * rowLength;
+                for (int32_t x = 0; x < width; ++x) {
+                    const int p = matrix.Of[y & 7][x & 7];
+                    if (p > Pass || (p == Pass && y >= Row)) std::memset(line + 3 * int64_t(x), 0, 3);
+                }
+            }
+        }
+    }
+    // No stale strip at the right edge: the padding columns repeat the last one.
+    if (width < PaddedWidth)
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* line = bits + int64_t(y) * rowLength;
+            const uint8_t* last = line + 3 * int64_t(width - 1);
+            for (int32_t x = width; x < PaddedWidth; ++x) std::memcpy(line + 3 * int64_t(x), last, 3);
+        }
+}
+
+} // namespace qel

@@ -1,0 +1,260 @@
+// Image data: pixel formats, rows inflated one at a time, unfiltered, and
+// stepped through a plain image or the seven Adam7 passes.
+#include "MiNG.h"
+
+#include "os/Thread.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+namespace qel {
+
+const PassGeometry PassTable[8] = {
+    {0, 0, 1, 1}, {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
+    {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2},
+};
+
+namespace {
+
+int BitsPerPixel(int32_t format) {
+    switch (format) {
+    case 0x10: return 24;
+    case 0x11: return 48;
+    case 0x20: return 32;
+    case 0x21: return 64;
+    case 0x30: case 0x50: return 8;
+    case 0x31: case 0x40: return 16;
+    case 0x32: case 0x52: return 4;
+    case 0x33: case 0x53: return 2;
+    case 0x34: case 0x54: return 1;
+    case 0x41: return 32;
+    default: return 0;
+    }
+}
+
+int64_t PassWidthOf(int32_t pass, int64_t width) {
+    const PassGeometry& g = PassTable[pass];
+    return (width - g.FirstColumn + g.ColumnStep - 1) / g.ColumnStep;
+}
+
+// Row buffers keep this much room around them: the byte before the data is
+// the filter type, and vector code may read a few bytes past the end.
+constexpr size_t RowSlack = 64;
+
+size_t RowStride(int32_t rowBytes) { return (size_t(rowBytes) + RowSlack + 15) / 16 * 16; }
+
+} // namespace
+
+int32_t tMiNGObject::FormatOf(int colourType, int bitDepth) {
+    switch (colourType) {
+    case 2: return bitDepth == 8 ? 0x10 : bitDepth == 16 ? 0x11 : 0;
+    case 6: return bitDepth == 8 ? 0x20 : bitDepth == 16 ? 0x21 : 0;
+    case 0:
+        switch (bitDepth) {
+        case 8: return 0x30;
+        case 16: return 0x31;
+        case 4: return 0x32;
+        case 2: return 0x33;
+        case 1: return 0x34;
+        }
+        return 0;
+    case 4: return bitDepth == 8 ? 0x40 : bitDepth == 16 ? 0x41 : 0;
+    case 3:
+        switch (bitDepth) {
+        case 8: return 0x50;
+        case 4: return 0x52;
+        case 2: return 0x53;
+        case 1: return 0x54;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+int64_t RowDataBytes(int32_t format, int64_t width) {
+    const int64_t bytes = (width * BitsPerPixel(format) + 7) / 8;
+    return bytes + 1 + int64_t(RowSlack) > std::numeric_limits<int32_t>::max() ? -1 : bytes;
+}
+
+const char* tMiNGObject::RefuseReason(const IhdrLayout& ihdr) {
+    const int32_t format = FormatOf(ihdr.ColourType, ihdr.BitDepth);
+    if (format == 0) return "unsupported colour type and bit depth";
+    if (ihdr.Interlace > 1) return "unsupported interlace method";
+    if (ihdr.Width <= 0 || ihdr.Height <= 0) return "invalid image size";
+    // The bitmap width is rounded up to 4 and must stay a signed 32-bit value.
+    if (ihdr.Width > std::numeric_limits<int32_t>::max() - 3) return "too large";
+    if (RowDataBytes(format, ihdr.Width) < 0) return "too large";
+    return nullptr;
+}
+
+void tMiNGObject::Halt(DecodeStop why, std::string reason) {
+    if (Stop != DecodeStop::None) return;
+    Stop = why;
+    StopReason = std::move(reason);
+}
+
+void tMiNGObject::FreeRowBuffers() {
+    std::free(RowBlock);
+    RowBlock = nullptr;
+    RowBufferA = RowBufferB = CurrentRow = PreviousRow = nullptr;
+}
+
+void tMiNGObject::StartImage(const ChunkRecord& header) {
+    FinishImage(); // a decode cut short by an error leaves nothing behind
+    StreamOpen = false;
+    ImageHeader = header;
+    Row = 0;
+    ImageWidth = header.Ihdr.Width;
+    Format = 0;
+    RowsDecoded = 0;
+    Stop = DecodeStop::None;
+    StopReason.clear();
+    InputEnded = false;
+    InputError.clear();
+    TablesChanged = true;
+    if (const char* why = RefuseReason(header.Ihdr)) {
+        const bool unsupported = FormatOf(header.Ihdr.ColourType, header.Ihdr.BitDepth) == 0 ||
+                                 header.Ihdr.Interlace > 1;
+        if (unsupported) Status = 5;
+        Halt(DecodeStop::Refused, why);
+        return;
+    }
+    Format = FormatOf(header.Ihdr.ColourType, header.Ihdr.BitDepth);
+    RowBytes = int32_t(RowDataBytes(Format, ImageWidth) + 1);
+    FilterBpp = std::max(1, BitsPerPixel(Format) / 8);
+
+    const size_t stride = RowStride(RowBytes);
+    RowBlock = static_cast<uint8_t*>(std::calloc(1, 2 * stride + 16));
+    if (!RowBlock) {
+        Halt(DecodeStop::Refused, "too large");
+        return;
+    }
+    // The data after each filter byte starts on a 16-byte boundary.
+    const auto base = reinterpret_cast<uintptr_t>(RowBlock);
+    uint8_t* first = RowBlock + ((16 - (base + 1) % 16) % 16) + 16;
+    RowBufferA = first;
+    RowBufferB = first + stride;
+    IdatRemaining = 0;
+
+    static_cast<ChunkHeader&>(CurrentChunk) = static_cast<const ChunkHeader&>(header);
+    if (header.Ihdr.Interlace == 0) {
+        Pass = 0;
+        PassRowBytes = RowBytes;
+        PassWidth = ImageWidth;
+    } else {
+        Pass = 1;
+        PassWidth = int32_t(PassWidthOf(1, ImageWidth));
+        PassRowBytes = int32_t(RowDataBytes(Format, PassWidth) + 1);
+    }
+    BufferToggle = 1;
+
+    Stream = {};
+    Stream.next_in = InputBuffer;
+    Stream.avail_in = 0;
+    StreamResult = inflateInit(&Stream);
+    if (StreamResult != Z_OK) {
+        FreeRowBuffers();
+        Halt(DecodeStop::Refused, "too large");
+        return;
+    }
+    StreamOpen = true;
+}
+
+bool tMiNGObject::ImageDone() const {
+    if (!StreamOpen || Stop != DecodeStop::None) return true;
+    if (Pass == 0) return Row >= ImageHeader.Ihdr.Height;
+    return Pass < 1 || Pass > 7;
+}
+
+void tMiNGObject::DecodeRow() {
+    if (ImageDone()) return;
+    if (os::CancelRequested()) {
+        Halt(DecodeStop::Cancelled, "cancelled");
+        return;
+    }
+    CurrentRow = BufferToggle ? RowBufferB : RowBufferA;
+    PreviousRow = BufferToggle ? RowBufferA : RowBufferB;
+    if (!InflateRow()) return;
+    UnfilterRow(CurrentRow, PreviousRow, PassRowBytes, FilterBpp);
+    EmitRow();
+    ++RowsDecoded;
+
+    const int32_t height = ImageHeader.Ihdr.Height;
+    Row += std::min(PassTable[Pass].RowStep, height - Row); // never beyond height
+    BufferToggle = BufferToggle ? 0 : 1;
+    if (Row >= height && Pass >= 1 && Pass <= 7) {
+        int64_t width = 0;
+        do {
+            BufferToggle = 1;
+            if (++Pass == 8) break;
+            Row = PassTable[Pass].FirstRow;
+            width = PassWidthOf(Pass, ImageWidth);
+        } while (!(Row < height && width > 0));
+        if (Pass < 8) {
+            PassWidth = int32_t(width);
+            PassRowBytes = int32_t(RowDataBytes(Format, PassWidth) + 1);
+            std::memset(RowBufferA, 0, size_t(PassRowBytes));
+            std::memset(RowBufferB, 0, size_t(PassRowBytes));
+        }
+    }
+}
+
+bool tMiNGObject::InflateRow() {
+    Stream.next_out = CurrentRow;
+    Stream.avail_out = uInt(PassRowBytes);
+    for (;;) {
+        // Refill before the full-row test, so the walk moves on to the next
+        // chunk (and applies what lies before it) as soon as a piece is used up.
+        if (Stream.avail_in == 0 && !InputEnded) {
+            try {
+                RefillInput();
+            } catch (const os::IoError& e) {
+                InputEnded = true;
+                if (e.Code != 100) InputError = e.what();
+            }
+        }
+        if (Stream.avail_out == 0) return true;
+        if (Stream.avail_in == 0 && InputEnded) {
+            Halt(DecodeStop::DataEnded, InputError.empty() ? "image data ends early" : InputError);
+            return false;
+        }
+        StreamResult = inflate(&Stream, Z_SYNC_FLUSH);
+        if (StreamResult == Z_OK) continue;
+        if (StreamResult == Z_STREAM_END) {
+            if (Stream.avail_out == 0) return true;
+            Halt(DecodeStop::DataEnded, "image data ends early");
+        } else if (StreamResult == Z_BUF_ERROR && Stream.avail_in == 0) {
+            Halt(DecodeStop::DataEnded, "image data ends early"); // the walk stands at IEND
+        } else {
+            Halt(DecodeStop::CorruptData, "corrupt compressed data");
+        }
+        return false;
+    }
+}
+
+void tMiNGObject::RefillInput() {
+    if (IdatRemaining <= 0) {
+        NextDataChunk();
+        while (CurrentChunk.Is("IDAT") && CurrentChunk.Length == 0) NextDataChunk();
+    }
+    const int32_t n = std::min(IdatRemaining, int32_t(sizeof InputBuffer));
+    if (n < 0) throw os::IoError(100, "image data ends early");
+    // A chunk that runs past the end of the file still hands over what it has.
+    const size_t got = File.ReadSome(InputBuffer, size_t(n));
+    if (got < size_t(n)) InputEnded = true;
+    Stream.next_in = InputBuffer;
+    Stream.avail_in = uInt(got);
+    IdatRemaining -= int32_t(sizeof InputBuffer);
+}
+
+void tMiNGObject::FinishImage() {
+    if (StreamOpen) {
+        StreamOpen = false;
+        StreamResult = inflateEnd(&Stream);
+    }
+    FreeRowBuffers();
+}
+
+} // namespace qel

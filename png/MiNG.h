@@ -1,0 +1,179 @@
+#pragma once
+// PNG/MNG decoder: the chunk stream, the image data (inflate, unfilter, Adam7)
+// and the colour output into the viewer's 24-bit picture buffer.
+#include "os/File.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <zlib.h>
+
+namespace qel {
+
+// One decoded pixel; colour components 0 … 255.
+struct PixelValue {
+    int32_t Red, Green, Blue, Alpha;
+};
+
+// A chunk's place in the file. FilePos is 64-bit so that the walk cannot wrap
+// on files beyond 2 GB.
+struct ChunkHeader {
+    int32_t Length = 0;
+    uint8_t ChunkType[4] = {};
+    uint32_t Crc = 0;
+    int64_t FilePos = 0;
+
+    bool Is(const char (&type)[5]) const { return std::memcmp(ChunkType, type, 4) == 0; }
+};
+
+struct IhdrLayout {
+    int32_t Width;
+    int32_t Height;
+    uint8_t BitDepth, ColourType, Compression, FilterMethod, Interlace;
+};
+
+// One chunk read into memory; each chunk type overlays the data area.
+struct ChunkRecord : ChunkHeader {
+    union {
+        uint8_t Data[33028] = {};
+        IhdrLayout Ihdr;
+        PixelValue Palette[256];
+        int32_t ImageGamma;
+    };
+};
+
+enum FileKinds : int32_t { KindUnknown = 0, KindMng = 1, KindPng = 2, KindJng = 3, KindClosed = 255 };
+
+// Why decoding stopped before the last row; Refused never decodes a row.
+enum class DecodeStop { None, Refused, CorruptData, DataEnded, Cancelled };
+
+class tMiNGObject {
+public:
+    tMiNGObject();
+    virtual ~tMiNGObject();
+    tMiNGObject(const tMiNGObject&) = delete;
+    tMiNGObject& operator=(const tMiNGObject&) = delete;
+
+    // The one per-pixel hook; x from the left, y from the top of the image.
+    virtual void PutPixel(int32_t x, int32_t y, PixelValue colour);
+
+    // Chunk stream.
+    void OpenFile(const std::string& name);
+    void CloseFile();
+    ChunkHeader FirstChunkHeader();
+    ChunkHeader NextChunkHeader(const ChunkHeader& previous);
+    void ReadChunkCrc(ChunkHeader& header);
+    uint32_t ReadChunk(ChunkRecord& record, const ChunkHeader& header);
+    void NextDataChunk();
+    static int32_t GammaMap(int32_t v, int32_t a, int32_t b);
+
+    // Image data.
+    void StartImage(const ChunkRecord& header);
+    bool ImageDone() const;
+    void DecodeRow();
+    void FinishImage();
+
+    // The reason an image header is refused, or nullptr when it can be decoded.
+    static const char* RefuseReason(const IhdrLayout& ihdr);
+    static int32_t FormatOf(int colourType, int bitDepth);
+
+    int32_t Status = 0;
+    os::BinaryFile File;
+    std::string OpenError; // the open failure's text, when Status is 3
+    int32_t FileKind = KindClosed;
+    ChunkHeader ScanHeader;
+    ChunkRecord HeaderChunk;
+    ChunkRecord PaletteChunk;
+    bool StreamOpen = false;
+    ChunkRecord ImageHeader;
+    ChunkHeader CurrentChunk;
+    int32_t Row = 0;
+    int32_t ImageWidth = 0;
+    int32_t Format = 0;
+    uint8_t* RowBufferA = nullptr;
+    uint8_t* RowBufferB = nullptr;
+    int32_t RowBytes = 0;
+    int32_t PassRowBytes = 0;
+    int32_t PassWidth = 0;
+    uint8_t* CurrentRow = nullptr;
+    uint8_t* PreviousRow = nullptr;
+    uint8_t BufferToggle = 0;
+    uint8_t InputBuffer[32768] = {};
+    int32_t IdatRemaining = 0;
+    z_stream Stream = {};
+    int32_t StreamResult = 0;
+    int32_t Pass = 0;
+    int32_t FilterBpp = 0;
+    int32_t SampleMap[256] = {};
+    int32_t FileGamma = 0;
+
+    // How the current image ends: rows completed, and why it stopped early.
+    int32_t RowsDecoded = 0;
+    DecodeStop Stop = DecodeStop::None;
+    std::string StopReason;
+
+protected:
+    // Turns CurrentRow into pixels; the base builds a PixelValue per pixel for
+    // PutPixel, a subclass may store whole rows instead.
+    virtual void EmitRow();
+    // Set when SampleMap or the palette changed, so row stores can refresh
+    // tables derived from them.
+    bool TablesChanged = true;
+
+private:
+    bool InflateRow();
+    void RefillInput();
+    void FreeRowBuffers();
+    void Halt(DecodeStop why, std::string reason);
+    void ReadHeaderAt(ChunkHeader& header, int64_t pos);
+
+    ChunkRecord Scratch;
+    uint8_t* RowBlock = nullptr; // both row buffers in one allocation
+    bool InputEnded = false;     // the last refill hit the end of the image data
+    std::string InputError;      // a read failure other than the file's end
+};
+
+// Stores the decoded image into the viewer's picture buffer.
+class tMingBMPObject : public tMiNGObject {
+public:
+    explicit tMingBMPObject(uint8_t* target) : Target(target) {}
+
+    void PutPixel(int32_t x, int32_t y, PixelValue colour) override;
+
+    // After a decode: rows not decoded become zero bytes, and the columns right
+    // of the image's own width repeat its rightmost column.
+    void CompleteBitmap();
+
+    int32_t PaddedWidth = 0;
+    int32_t BitmapHeight = 0;
+    uint8_t* Target = nullptr;
+    int32_t BitsSize = 0;
+    uint8_t DisplayGamma[256] = {};
+
+protected:
+    void EmitRow() override;
+
+private:
+    void RefreshTables();
+    uint8_t SampleLut[256] = {};   // DisplayGamma[SampleMap[i]]
+    uint8_t PaletteBgr[256][4] = {}; // DisplayGamma of each palette entry, blue first
+};
+
+// Pass table: pass 0 is a plain image, 1 … 7 the Adam7 passes.
+struct PassGeometry {
+    int32_t FirstColumn, FirstRow, ColumnStep, RowStep;
+};
+extern const PassGeometry PassTable[8];
+
+// Row data bytes (filter byte excluded) for width pixels of the format, or -1
+// when that does not fit signed 32 bits.
+int64_t RowDataBytes(int32_t format, int64_t width);
+
+// Undoes the row filter in place: row[0] is the filter type, row[1 … length-1]
+// the data; previous is the unfiltered row above (zeros for the first).
+void UnfilterRow(uint8_t* row, const uint8_t* previous, int32_t length, int32_t bpp);
+// The portable form every vector path must agree with.
+void UnfilterRowScalar(uint8_t* row, const uint8_t* previous, int32_t length, int32_t bpp);
+uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c);
+
+} // namespace qel
