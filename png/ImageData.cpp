@@ -220,8 +220,15 @@ bool tMiNGObject::InflateRow() {
             Halt(DecodeStop::DataEnded, InputError.empty() ? "image data ends early" : InputError);
             return false;
         }
+        if (StreamResult < 0 || StreamResult == Z_NEED_DICT) {
+            Halt(DecodeStop::CorruptData, "corrupt compressed data");
+            return false;
+        }
         StreamResult = inflate(&Stream, Z_SYNC_FLUSH);
         if (StreamResult == Z_OK) continue;
+        // inflate reads block headers past a full row, so the error may come
+        // with the row complete: keep that row, stop before the next one.
+        if (Stream.avail_out == 0 && StreamResult != Z_BUF_ERROR) return true;
         if (StreamResult == Z_STREAM_END) {
             if (Stream.avail_out == 0) return true;
             Halt(DecodeStop::DataEnded, "image data ends early");

@@ -62,6 +62,16 @@ Loaded Load(qel::MingViewClass& viewer, const std::string& path) {
     return l;
 }
 
+std::string Difference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+    if (got == want) return "";
+    if (got.size() != want.size())
+        return "size " + std::to_string(got.size()) + " instead of " + std::to_string(want.size());
+    size_t i = 0;
+    while (got[i] == want[i]) ++i;
+    return "byte " + std::to_string(i) + " is " + std::to_string(got[i]) + " instead of " +
+           std::to_string(want[i]);
+}
+
 int FileGammaValue(int v, int32_t a) {
     if (v == 0 || v == 255) return v;
     if (a == 0) return 255;

@@ -32,6 +32,9 @@ Loaded Load(qel::MingViewClass& viewer, const std::string& path);
 // raw samples with the viewer's rules applied; nullopt when libpng refuses it.
 std::optional<Loaded> Reference(const std::string& path, const uint8_t displayGamma[256]);
 
+// Where two bitmaps first differ, as text for a failure message (empty when equal).
+std::string Difference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want);
+
 // The file-gamma formula: 255 * (v/255)^(100000/a), rounded.
 int FileGammaValue(int v, int32_t a);
 
