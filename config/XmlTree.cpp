@@ -5,6 +5,7 @@
 #include <cstring>
 #include <expat.h>
 #include <limits>
+#include <new>
 
 namespace qel::xml {
 
