@@ -1,8 +1,119 @@
-// BMP reader (interim until LoadBmp lands).
+// BMP reader: copies a BMP file's info header, colour table and bits into the
+// picture buffer; the device-bitmap code interprets them when the picture is drawn.
+#include "DeviceBitmap.h"
 #include "MkBMP.h"
+#include "os/File.h"
+#include "os/Thread.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace qel {
+namespace {
 
-LoadResult BitmapViewClass::LoadBmp() { return LoadResult::Failed("BMP not supported yet"); }
+constexpr size_t InfoRoom = pic::Bits - pic::Info; // 1088 bytes up to Bits
+constexpr size_t ReadChunk = size_t(1) << 20;      // cancel is checked between chunks
+
+// The bytes of info that decoding reads: header, masks and the colour table
+// (as far as the file holds it).
+size_t UsedInfoBytes(const pm::BitmapFormat& f, size_t infoBytes) {
+    return std::min(f.TableOffset + f.TableEntries * f.EntryBytes, infoBytes);
+}
+
+} // namespace
+
+LoadResult BitmapViewClass::LoadBmp() {
+    try {
+        os::BinaryFile file(FileName);
+        const int64_t size = file.Size();
+        if (size == 0) return LoadResult::Failed("empty file");
+
+        uint8_t head[32] = {};
+        file.ReadExact(head, size_t(std::min<int64_t>(size, sizeof head)));
+        if (size < 2 || head[0] != 'B' || (head[1] != 'M' && head[1] != 'A'))
+            return LoadResult::Failed("not a BMP file");
+        // A bitmap array ("BA") is read as its first element's file header.
+        const int64_t at = head[1] == 'M' ? 14 : 28;
+        if (size < at + 4) return LoadResult::Failed("file ends inside its header");
+        const int64_t offBits = uint32_t(pic::Get32(head, int32_t(at - 4)));
+        const int64_t headerSize = uint32_t(pic::Get32(head, int32_t(at)));
+        if (offBits > size) return LoadResult::Failed("bits start beyond the end of the file");
+        if (headerSize <= size - at && offBits < at + headerSize)
+            return LoadResult::Failed("bits start inside the header");
+
+        std::vector<uint8_t> info(size_t(std::max<int64_t>(offBits - at, 0)));
+        file.Seek(at);
+        file.ReadExact(info.data(), info.size());
+        pm::BitmapFormat f;
+        if (std::string why = pm::ReadBitmapFormat(info.data(), info.size(), f); !why.empty())
+            return LoadResult::Failed(why);
+        if (int64_t(f.Width) * f.Height > MaxPixels) throw PictureTooLarge();
+
+        // Header and colour table as the file has them; one too long for the
+        // 1088 bytes before Bits (a 108- or 124-byte header with 256 colours)
+        // is stored in its 40-byte form. Only indexed bitmaps carry a table, and
+        // they have no masks, so nothing else is lost.
+        const size_t used = UsedInfoBytes(f, info.size());
+        const bool compact = used > InfoRoom;
+        const size_t table = used - std::min(used, f.TableOffset);
+        if (compact && (f.Coding == pm::BitmapCoding::BitFields || 40 + table > InfoRoom))
+            return LoadResult::Failed("bitmap header too long");
+
+        // Uncompressed rows are stored in full (missing ones as zero bytes); an
+        // RLE stream as the file has it.
+        const int64_t available = size - offBits;
+        int64_t stored = available;
+        if (f.RowBytes && __builtin_mul_overflow(f.RowBytes, int64_t(f.Height), &stored))
+            throw PictureTooLarge();
+        if (available < std::max<int64_t>(f.RowBytes, 1))
+            return LoadResult::Failed("file ends before the first row");
+        const int64_t copied = std::min(stored, available);
+        int64_t needed;
+        if (__builtin_add_overflow(int64_t(pic::Bits), stored, &needed)) throw PictureTooLarge();
+        EnsureAllocSize(needed);
+
+        BitsLength = 0; // nothing valid until the bits are in
+        uint8_t* bits = Picture + pic::Bits;
+        file.Seek(offBits);
+        for (int64_t done = 0; done < copied;) {
+            if (os::CancelRequested()) return LoadResult::Failed("cancelled");
+            const size_t n = size_t(std::min<int64_t>(copied - done, ReadChunk));
+            file.ReadExact(bits + done, n);
+            done += int64_t(n);
+        }
+        std::fill(bits + copied, bits + stored, uint8_t(0));
+
+        uint8_t* to = Picture + pic::Info;
+        if (!compact) {
+            std::copy_n(info.data(), used, to);
+        } else {
+            std::copy_n(info.data(), 40, to);
+            pic::Put32(to, 0, 40);
+            std::copy_n(info.data() + f.TableOffset, table, to + 40);
+        }
+        std::fill(to + (compact ? 40 + table : used), to + InfoRoom, uint8_t(0));
+        pic::Put32(Picture, pic::PictureWidth, f.Width);
+        pic::Put32(Picture, pic::PictureHeight, f.TopDown ? -f.Height : f.Height);
+        BitsLength = stored;
+
+        if (f.RowBytes) {
+            if (copied < stored) return LoadResult::Partial("file ends before the last row");
+        } else {
+            switch (pm::ScanRle(f, bits, size_t(stored))) {
+            case pm::RleEnd::EndOfBitmap: break;
+            case pm::RleEnd::DataEnded:
+                return LoadResult::Partial("file ends before the end of the bitmap");
+            case pm::RleEnd::BadCode: return LoadResult::Partial("damaged RLE data");
+            }
+        }
+        return LoadResult::Done();
+    } catch (const PictureTooLarge& e) {
+        return LoadResult::Failed(e.what());
+    } catch (const std::bad_alloc&) {
+        return LoadResult::Failed("too large");
+    } catch (const os::IoError& e) {
+        return LoadResult::Failed(e.what());
+    }
+}
 
 } // namespace qel

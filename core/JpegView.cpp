@@ -27,6 +27,10 @@ void JpegViewClass::EnsureBufferSize(int32_t width, int32_t height) {
     // width * height * 3 + 7112, or the header plus padded 24-bit rows when larger.
     int64_t needed = pixels * 3 + 7112;
     needed = std::max(needed, pic::Bits + PaddedRow(width, 3) * height);
+    EnsureAllocSize(needed);
+}
+
+void JpegViewClass::EnsureAllocSize(int64_t needed) {
     if (needed > std::numeric_limits<int32_t>::max()) throw PictureTooLarge();
     if (needed <= AllocSize()) return;
     void* grown = std::realloc(Picture, size_t(needed));

@@ -72,6 +72,9 @@ public:
     // Throws PictureTooLarge when the size is invalid, beyond MaxPixels, beyond
     // the buffer's signed 32-bit sizes, or cannot be allocated.
     void EnsureBufferSize(int32_t width, int32_t height);
+    // Grows the block to at least `needed` bytes (never shrinks); PictureTooLarge
+    // beyond the signed 32-bit AllocSize or when memory runs out.
+    void EnsureAllocSize(int64_t needed);
     void PrepareBitmap24(int32_t width, int32_t height);
     void PrepareBitmap8(int32_t width, int32_t height);
     void BuildGammaTables();
