@@ -1,4 +1,5 @@
 // End-to-end runs of the qel program: exit codes and what it writes.
+#include "MkBMP.h"
 #include "TempTree.h"
 
 #include <fcntl.h>
@@ -105,4 +106,44 @@ TEST(QelProgram, WithoutADumpItListsWhatItFound) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find("qel:")), t.Path("p/a.jpg") + "\n" + t.Path("p/b.png") + "\n");
     EXPECT_NE(r.out.find("not built yet"), std::string::npos);
+}
+
+TEST(QelProgram, DumpsOfADecodedPicture) {
+    TempTree t;
+    const std::string buffer = t.Path("buffer.bmp"), picture = t.Path("picture.bmp");
+    const std::string samples = QEL_SAMPLES;
+    struct Case {
+        std::vector<std::string> args;
+        int bitCount, width, height;
+    } cases[] = {
+        {{samples + "/gradient.jpg"}, 24, 256, 192},
+        // -q: the named file is loaded, not the folder's first picture.
+        {{"-q", samples + "/grey.jpeg"}, 8, 200, 150},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--dump-buffer=" + buffer, "--dump-picture=" + picture};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = Qel(t, args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+
+        const std::string b = Slurp(buffer);
+        const int rowBytes = (c.width * c.bitCount / 8 + 3) / 4 * 4;
+        ASSERT_EQ(b.size(), size_t(14 + 1088 + rowBytes * c.height));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(b.data());
+        EXPECT_EQ(qel::pic::Get32(bytes, 2), int32_t(b.size()));
+        EXPECT_EQ(qel::pic::Get32(bytes, 10), 1102);
+        EXPECT_EQ(qel::pic::Get32(bytes, 14 + 4), c.width);
+        EXPECT_EQ(qel::pic::Get32(bytes, 14 + 8), c.height);
+        EXPECT_EQ(bytes[14 + 14], c.bitCount);
+
+        const std::string p = Slurp(picture);
+        const auto* pb = reinterpret_cast<const uint8_t*>(p.data());
+        ASSERT_GE(p.size(), 54u);
+        EXPECT_EQ(p.size(), size_t(54 + (c.width * 3 + 3) / 4 * 4 * c.height));
+        EXPECT_EQ(qel::pic::Get32(pb, 14), 40);
+        EXPECT_EQ(qel::pic::Get32(pb, 18), c.width);
+        EXPECT_EQ(qel::pic::Get32(pb, 22), c.height);
+        EXPECT_EQ(pb[28], 24);
+    }
 }
