@@ -40,10 +40,20 @@ void GraphDataClass::AddPath(const std::string& path) {
             AddPictureFile(full.substr(0, sep), entry);
         }
     }
-    if (SortNames)
-        std::sort(Names.begin(), Names.end(), [](const TNameElement& a, const TNameElement& b) {
-            return a.FullName() < b.FullName(); // bytes as unsigned, shorter prefix first
-        });
+    if (SortNames) SortByFullName();
+}
+
+void GraphDataClass::SortByFullName() {
+    // Each full name is built once, not once per comparison.
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(Names.size());
+    for (size_t i = 0; i < Names.size(); ++i) keys.emplace_back(Names[i].FullName(), i);
+    // std::string compares bytes as unsigned; a prefix sorts first.
+    std::sort(keys.begin(), keys.end());
+    std::vector<TNameElement> sorted;
+    sorted.reserve(Names.size());
+    for (const auto& key : keys) sorted.push_back(std::move(Names[key.second]));
+    Names = std::move(sorted);
 }
 
 void GraphDataClass::ScanFolder(const std::string& folder) {

@@ -74,6 +74,7 @@ public:
 
 private:
     void ScanTree(const std::string& folder, std::set<os::FileId>& visited);
+    void SortByFullName();
     void SetShownSize();
 };
 

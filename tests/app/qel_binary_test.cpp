@@ -147,3 +147,17 @@ TEST(QelProgram, DumpsOfADecodedPicture) {
         EXPECT_EQ(pb[28], 24);
     }
 }
+
+// ./run shows samples/ when no picture is given: every one of them must decode.
+TEST(QelProgram, EverySampleDecodes) {
+    TempTree t;
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QEL_SAMPLES)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".py") != std::string::npos) continue;
+        ++seen;
+        const Outcome r = Qel(t, {"--dump-picture=" + t.Path("o.bmp"), entry.path().string()});
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+    }
+    EXPECT_GE(seen, 11);
+}
