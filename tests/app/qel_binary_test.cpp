@@ -161,3 +161,18 @@ TEST(QelProgram, EverySampleDecodes) {
     }
     EXPECT_GE(seen, 11);
 }
+
+TEST(QelProgram, APartialLoadIsWrittenAndExits3) {
+    TempTree t;
+    const std::string whole = Slurp(std::string(QEL_SAMPLES) + "/palette256.bmp");
+    const std::string cut = t.File("cut.bmp", whole.substr(0, whole.size() / 2));
+    for (const char* option : {"--dump-buffer=", "--dump-picture="}) {
+        const std::string out = t.Path("o.bmp");
+        std::filesystem::remove(out);
+        const Outcome r = Qel(t, {option + out, cut});
+        EXPECT_EQ(r.code, 3) << option;
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find(cut), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::exists(out)) << option;
+    }
+}
