@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -107,6 +108,19 @@ std::string ProgramFolder() {
         }
         buf.resize(buf.size() * 2);
     }
+}
+
+std::string ConfigFolderFor(const std::string& programFolder, const char* xdgConfigHome,
+                            const char* home) {
+    if (!programFolder.empty() && ::access(programFolder.c_str(), W_OK) == 0) return programFolder;
+    // Relative values of the variable are to be ignored, as its convention says.
+    if (xdgConfigHome && xdgConfigHome[0] == '/') return JoinPath(JoinPath(xdgConfigHome, "qel"), "");
+    const std::string base = home && home[0] ? home : "/";
+    return JoinPath(JoinPath(JoinPath(base, ".config"), "qel"), "");
+}
+
+std::string ConfigFolder() {
+    return ConfigFolderFor(ProgramFolder(), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
 } // namespace qel::os

@@ -42,4 +42,12 @@ bool FolderExists(const std::string& name);
 // The folder of the running program (from /proc/self/exe), ending in "/".
 std::string ProgramFolder();
 
+// Where the settings file lives, ending in "/": programFolder when it can be
+// written (a build tree, a portable install), otherwise $XDG_CONFIG_HOME/qel/,
+// or $HOME/.config/qel/ when that variable is unset or not absolute. The
+// folder is not created here.
+std::string ConfigFolder();
+std::string ConfigFolderFor(const std::string& programFolder, const char* xdgConfigHome,
+                            const char* home);
+
 } // namespace qel::os

@@ -82,3 +82,24 @@ TEST(Names, ProgramFolderHoldsTheRunningProgram) {
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(FileExists(folder + "os_tests"));
 }
+
+TEST(Names, ConfigFolder) {
+    TempTree t;
+    const std::string writable = t.Folder("bin") + "/";
+    const std::string gone = t.Path("gone/");
+    struct Case {
+        std::string program;
+        const char* xdg;
+        const char* home;
+        std::string folder;
+    } cases[] = {
+        {writable, "/x", "/h", writable},
+        {gone, "/x/cfg", "/h", "/x/cfg/qel/"},
+        {gone, "relative", "/h", "/h/.config/qel/"},
+        {gone, nullptr, "/h/", "/h/.config/qel/"},
+        {gone, "", nullptr, "/.config/qel/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConfigFolderFor(c.program, c.xdg, c.home), c.folder) << c.program;
+    EXPECT_EQ(ConfigFolder().back(), '/');
+}
