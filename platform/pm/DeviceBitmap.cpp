@@ -189,93 +189,97 @@ RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes
     return WalkRle(format, bits, bitsBytes, [](int64_t, int64_t, int) {});
 }
 
-std::string DecodeBitmap(const uint8_t* info, size_t infoBytes, const uint8_t* bits,
-                         size_t bitsBytes, DeviceBitmap& out) {
-    out = DeviceBitmap{};
-    BitmapFormat f;
-    if (std::string why = ReadBitmapFormat(info, infoBytes, f); !why.empty()) return why;
-    const int64_t w = f.Width, h = f.Height;
-    if (w * h > std::numeric_limits<int32_t>::max()) return "too large";
-    if (f.RowBytes) {
-        int64_t need;
-        if (__builtin_mul_overflow(f.RowBytes, h, &need) || uint64_t(need) > bitsBytes)
-            return "bitmap bits cut short";
-    }
+namespace {
 
-    // Colour entries present in info; the rest of the 2^BitCount entries are black.
-    uint32_t lut[256] = {};
-    if (f.BitCount <= 8 && f.TableOffset < infoBytes) {
-        const size_t present =
-            std::min(f.TableEntries, (infoBytes - f.TableOffset) / f.EntryBytes);
-        for (size_t i = 0; i < present; ++i) {
-            const uint8_t* e = info + f.TableOffset + i * f.EntryBytes;
-            lut[i] = uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+// Turns stored rows of an uncompressed bitmap into 0x00RRGGBB pixels.
+class RowReader {
+public:
+    RowReader(const BitmapFormat& f, const uint8_t* info, size_t infoBytes)
+        : F(f), Red(f.Masks[0]), Green(f.Masks[1]), Blue(f.Masks[2]) {
+        // Colour entries present in info; the rest of the 2^BitCount are black.
+        if (f.BitCount <= 8 && f.TableOffset < infoBytes) {
+            const size_t present =
+                std::min(f.TableEntries, (infoBytes - f.TableOffset) / f.EntryBytes);
+            for (size_t i = 0; i < present; ++i) {
+                const uint8_t* e = info + f.TableOffset + i * f.EntryBytes;
+                Lut[i] = uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+            }
         }
+        if (f.BitCount == 16) {
+            Lut16.resize(65536);
+            for (uint32_t v = 0; v < 65536; ++v) Lut16[v] = Pixel(v);
+        }
+        Plain32 = f.Masks[0] == 0xFF0000 && f.Masks[1] == 0xFF00 && f.Masks[2] == 0xFF;
     }
 
-    try {
-        out.Pixels.assign(size_t(w * h), lut[0]);
-    } catch (const std::bad_alloc&) {
-        out = DeviceBitmap{};
-        return "too large";
-    }
-    out.Width = f.Width;
-    out.Height = f.Height;
-    uint32_t* px = out.Pixels.data();
+    uint32_t Entry(unsigned index) const { return Lut[index]; }
 
-    if (f.Coding == BitmapCoding::Rle8 || f.Coding == BitmapCoding::Rle4) {
-        // Damaged streams show what was decoded up to the bad code.
-        WalkRle(f, bits, bitsBytes,
-                [&](int64_t x, int64_t y, int index) { px[y * w + x] = lut[index]; });
-        return "";
-    }
-
-    const Channel red(f.Masks[0]), green(f.Masks[1]), blue(f.Masks[2]);
-    std::vector<uint32_t> lut16;
-    if (f.BitCount == 16) {
-        lut16.resize(65536);
-        for (uint32_t v = 0; v < 65536; ++v) lut16[v] = red(v) << 16 | green(v) << 8 | blue(v);
-    }
-    const bool plain32 = f.Masks[0] == 0xFF0000 && f.Masks[1] == 0xFF00 && f.Masks[2] == 0xFF;
-    for (int64_t r = 0; r < h; ++r) {
-        const uint8_t* s = bits + r * f.RowBytes;
-        uint32_t* d = px + (f.TopDown ? h - 1 - r : r) * w;
-        switch (f.BitCount) {
-        case 1: case 2: case 4: case 8: {
-            const int b = f.BitCount;
+    // out[i] := the pixel at source column col(i) of the stored row s.
+    template <class Col> void Row(const uint8_t* s, uint32_t* out, size_t n, Col col) const {
+        switch (F.BitCount) {
+        case 8:
+            for (size_t i = 0; i < n; ++i) out[i] = Lut[s[col(i)]];
+            break;
+        case 1: case 2: case 4: {
+            const int b = F.BitCount;
             const unsigned mask = (1u << b) - 1;
-            for (int64_t x = 0; x < w; ++x) {
-                const int64_t bit = x * b;
-                d[x] = lut[(s[bit >> 3] >> (8 - b - (bit & 7))) & mask];
+            for (size_t i = 0; i < n; ++i) {
+                const size_t bit = size_t(col(i)) * b;
+                out[i] = Lut[(s[bit >> 3] >> (8 - b - (bit & 7))) & mask];
             }
             break;
         }
         case 16:
-            for (int64_t x = 0; x < w; ++x) d[x] = lut16[U16(s + 2 * x)];
+            for (size_t i = 0; i < n; ++i) out[i] = Lut16[U16(s + 2 * size_t(col(i)))];
             break;
         case 24:
-            for (int64_t x = 0; x < w; ++x, s += 3)
-                d[x] = uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t* p = s + 3 * size_t(col(i));
+                out[i] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
             break;
         case 32:
-            if (plain32) {
-                for (int64_t x = 0; x < w; ++x) d[x] = U32(s + 4 * x) & 0xFFFFFF;
+            if (Plain32) {
+                for (size_t i = 0; i < n; ++i) out[i] = U32(s + 4 * size_t(col(i))) & 0xFFFFFF;
             } else {
-                for (int64_t x = 0; x < w; ++x) {
-                    const uint32_t v = U32(s + 4 * x);
-                    d[x] = red(v) << 16 | green(v) << 8 | blue(v);
-                }
+                for (size_t i = 0; i < n; ++i) out[i] = Pixel(U32(s + 4 * size_t(col(i))));
             }
             break;
         }
     }
+
+private:
+    uint32_t Pixel(uint32_t v) const { return Red(v) << 16 | Green(v) << 8 | Blue(v); }
+
+    const BitmapFormat& F;
+    Channel Red, Green, Blue;
+    uint32_t Lut[256] = {};
+    std::vector<uint32_t> Lut16;
+    bool Plain32 = false;
+};
+
+bool IsRle(const BitmapFormat& f) {
+    return f.Coding == BitmapCoding::Rle8 || f.Coding == BitmapCoding::Rle4;
+}
+
+// Reads the header and checks that uncompressed rows are all there.
+std::string CheckBitmap(const uint8_t* info, size_t infoBytes, size_t bitsBytes,
+                        BitmapFormat& f) {
+    if (std::string why = ReadBitmapFormat(info, infoBytes, f); !why.empty()) return why;
+    int64_t need;
+    if (f.RowBytes && (__builtin_mul_overflow(f.RowBytes, int64_t(f.Height), &need) ||
+                       uint64_t(need) > bitsBytes))
+        return "bitmap bits cut short";
     return "";
 }
 
-void StretchBitmap(const DeviceBitmap& src, const BitmapRect& dest, const BitmapRect& clip,
-                   SurfaceView& to) {
-    if (src.Width <= 0 || src.Height <= 0 || !to.Pixels || to.Width <= 0 || to.Height <= 0) return;
-    if (src.Pixels.size() < size_t(src.Width) * size_t(src.Height)) return;
+// Calls row(sourceRow, columns, count, surfaceRow) for every surface row that
+// dest, clip and the surface share; sourceRow counts from the bottom, and each
+// destination pixel takes the source pixel under its centre.
+template <class RowFn>
+void ForEachDestinationRow(int32_t srcWidth, int32_t srcHeight, const BitmapRect& dest,
+                           const BitmapRect& clip, SurfaceView& to, RowFn&& row) {
+    if (srcWidth <= 0 || srcHeight <= 0 || !to.Pixels || to.Width <= 0 || to.Height <= 0) return;
     const int64_t dw = int64_t(dest.xRight) - dest.xLeft;
     const int64_t dh = int64_t(dest.yTop) - dest.yBottom;
     if (dw <= 0 || dh <= 0) return;
@@ -285,19 +289,82 @@ void StretchBitmap(const DeviceBitmap& src, const BitmapRect& dest, const Bitmap
     const int64_t y1 = std::min<int64_t>({dest.yTop, clip.yTop, to.Height});
     if (x0 >= x1 || y0 >= y1) return;
 
-    // Each destination pixel takes the source pixel under its centre.
     auto sample = [](int64_t i, int64_t srcLen, int64_t dstLen) {
         return int64_t((__int128(2 * i + 1) * srcLen) / (2 * __int128(dstLen)));
     };
     std::vector<int32_t> column(size_t(x1 - x0));
     for (int64_t x = x0; x < x1; ++x)
-        column[size_t(x - x0)] = int32_t(sample(x - dest.xLeft, src.Width, dw));
-    for (int64_t y = y0; y < y1; ++y) {
-        const int64_t sy = sample(y - dest.yBottom, src.Height, dh);
-        const uint32_t* s = src.Pixels.data() + sy * src.Width;
-        uint32_t* d = to.Pixels + (to.Height - 1 - y) * int64_t(to.Stride) + x0;
-        for (size_t i = 0; i < column.size(); ++i) d[i] = s[column[i]];
+        column[size_t(x - x0)] = int32_t(sample(x - dest.xLeft, srcWidth, dw));
+    for (int64_t y = y0; y < y1; ++y)
+        row(sample(y - dest.yBottom, srcHeight, dh), column.data(), column.size(),
+            to.Pixels + (to.Height - 1 - y) * int64_t(to.Stride) + x0);
+}
+
+} // namespace
+
+std::string DecodeBitmap(const uint8_t* info, size_t infoBytes, const uint8_t* bits,
+                         size_t bitsBytes, DeviceBitmap& out) {
+    out.Width = out.Height = 0;
+    out.Pixels.clear(); // keeps its memory for the next decode
+    BitmapFormat f;
+    if (std::string why = CheckBitmap(info, infoBytes, bitsBytes, f); !why.empty()) return why;
+    const int64_t w = f.Width, h = f.Height;
+    if (w * h > std::numeric_limits<int32_t>::max()) return "too large";
+    const RowReader reader(f, info, infoBytes);
+    try {
+        out.Pixels.resize(size_t(w * h), reader.Entry(0));
+    } catch (const std::bad_alloc&) {
+        out = DeviceBitmap{};
+        return "too large";
     }
+    out.Width = f.Width;
+    out.Height = f.Height;
+    uint32_t* px = out.Pixels.data();
+
+    if (IsRle(f)) {
+        // Damaged streams show what was decoded up to the bad code.
+        WalkRle(f, bits, bitsBytes, [&](int64_t x, int64_t y, unsigned index) {
+            px[y * w + x] = reader.Entry(index);
+        });
+        return "";
+    }
+    for (int64_t r = 0; r < h; ++r)
+        reader.Row(bits + r * f.RowBytes, px + (f.TopDown ? h - 1 - r : r) * w, size_t(w),
+                   [](size_t i) { return i; });
+    return "";
+}
+
+void StretchBitmap(const DeviceBitmap& src, const BitmapRect& dest, const BitmapRect& clip,
+                   SurfaceView& to) {
+    if (src.Pixels.size() < size_t(std::max(src.Width, 0)) * size_t(std::max(src.Height, 0)))
+        return;
+    ForEachDestinationRow(src.Width, src.Height, dest, clip, to,
+                          [&](int64_t sy, const int32_t* column, size_t n, uint32_t* d) {
+                              const uint32_t* s = src.Pixels.data() + sy * src.Width;
+                              for (size_t i = 0; i < n; ++i) d[i] = s[column[i]];
+                          });
+}
+
+std::string StretchBits(const uint8_t* info, size_t infoBytes, const uint8_t* bits,
+                        size_t bitsBytes, const BitmapRect& dest, const BitmapRect& clip,
+                        SurfaceView& to) {
+    BitmapFormat f;
+    if (std::string why = CheckBitmap(info, infoBytes, bitsBytes, f); !why.empty()) return why;
+    if (IsRle(f)) { // the codes have to be walked from the start anyway
+        DeviceBitmap whole;
+        if (std::string why = DecodeBitmap(info, infoBytes, bits, bitsBytes, whole); !why.empty())
+            return why;
+        StretchBitmap(whole, dest, clip, to);
+        return "";
+    }
+    const RowReader reader(f, info, infoBytes);
+    ForEachDestinationRow(f.Width, f.Height, dest, clip, to,
+                          [&](int64_t sy, const int32_t* column, size_t n, uint32_t* d) {
+                              const int64_t stored = f.TopDown ? f.Height - 1 - sy : sy;
+                              reader.Row(bits + stored * f.RowBytes, d, n,
+                                         [column](size_t i) { return column[i]; });
+                          });
+    return "";
 }
 
 } // namespace pm

@@ -68,4 +68,12 @@ struct SurfaceView {
 void StretchBitmap(const DeviceBitmap& src, const BitmapRect& dest, const BitmapRect& clip,
                    SurfaceView& to);
 
+// The same stretch straight from a bitmap's header, colour table and bits (the
+// arguments of DecodeBitmap): uncompressed forms read only the source pixels the
+// destination shows, so painting a huge picture costs the pane's pixels. Returns
+// "" or the reason the bitmap is refused (nothing is drawn then).
+std::string StretchBits(const uint8_t* info, size_t infoBytes, const uint8_t* bits,
+                        size_t bitsBytes, const BitmapRect& dest, const BitmapRect& clip,
+                        SurfaceView& to);
+
 } // namespace pm

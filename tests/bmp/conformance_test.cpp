@@ -271,3 +271,34 @@ TEST(BmpExtra, ValidFilesMatchTheirReferencesBadOnesAreNotShownAsSound) {
     std::cout << "bmp-extra: " << matched << " match their reference, " << other
               << " bad or without reference handled\n";
 }
+
+// Drawing straight from the picture buffer gives what decoding and stretching
+// gives, for every drawable file, shrunk, enlarged and clipped.
+TEST(BmpSuite, StretchingFromTheBitsEqualsStretchingTheDecodedBitmap) {
+    const pm::BitmapRect rects[][2] = {
+        {{0, 0, 50, 30}, {0, 0, 64, 48}},       // shrink into the corner
+        {{-20, -10, 300, 200}, {5, 5, 60, 40}}, // enlarge, clipped
+        {{3, 7, 130, 71}, {0, 0, 64, 48}},      // about 1:1, cut by the surface
+    };
+    int files = 0;
+    for (const char* folder : {"g", "q", "b", "x"})
+        for (const auto& entry : std::filesystem::directory_iterator(Suite + folder)) {
+            BitmapViewClass v;
+            v.FileName = entry.path().string();
+            if (v.LoadBmp().IsFailed()) continue;
+            pm::DeviceBitmap whole;
+            ASSERT_EQ(DecodePictureBuffer(v, whole), "") << v.FileName;
+            ++files;
+            for (const auto& r : rects) {
+                std::vector<uint32_t> a(64 * 48, 0xDEAD), b(64 * 48, 0xDEAD);
+                pm::SurfaceView sa{a.data(), 64, 48, 64}, sb{b.data(), 64, 48, 64};
+                pm::StretchBitmap(whole, r[0], r[1], sa);
+                const uint8_t* p = v.Picture;
+                ASSERT_EQ(pm::StretchBits(p + pic::Info, pic::Bits - pic::Info, p + pic::Bits,
+                                          size_t(v.BitsLength), r[0], r[1], sb),
+                          "");
+                EXPECT_EQ(a, b) << v.FileName << " into " << r[0].xLeft << "," << r[0].yBottom;
+            }
+        }
+    EXPECT_GT(files, 70);
+}

@@ -39,7 +39,8 @@ TEST(DeviceBitmap, RefusesWithAReason) {
          "bit-field mask is not contiguous"},
         {"palette", InfoHeader(40, 4, 4, 8, 0, 257), {}, "colour table of 257 entries for 8-bit pixels"},
         {"short bits", InfoHeader(40, 4, 4, 24), Bytes().zeros(47), "bitmap bits cut short"},
-        {"huge rows", InfoHeader(40, 0x7FFFFFFF, 0x7FFFFFFF, 32), Bytes().zeros(16), "too large"},
+        {"huge rows", InfoHeader(40, 0x7FFFFFFF, 0x7FFFFFFF, 32), Bytes().zeros(16), "bitmap bits cut short"},
+        {"huge rle", InfoHeader(40, 0x7FFFFFFF, 0x7FFFFFFF, 8, 1), Bytes().raw({0, 1}), "too large"},
     };
     for (const Case& c : cases) {
         DeviceBitmap out;
