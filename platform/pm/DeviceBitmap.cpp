@@ -126,11 +126,6 @@ std::string ReadBitmapFormat(const uint8_t* info, size_t infoBytes, BitmapFormat
     f.Height = int32_t(f.TopDown ? -height : height);
     f.HeaderBytes = size;
 
-    switch (f.BitCount) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: return "unsupported bit count " + Num(f.BitCount);
-    }
-
     switch (compression) {
     case 0: f.Coding = BitmapCoding::Rgb; break;
     case 1: f.Coding = BitmapCoding::Rle8; break;
@@ -150,6 +145,12 @@ std::string ReadBitmapFormat(const uint8_t* info, size_t infoBytes, BitmapFormat
         break;
     default: return "unsupported compression " + Num(compression);
     }
+    // Embedded JPEG and PNG carry no bit count of their own: refused above.
+    switch (f.BitCount) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    default: return "unsupported bit count " + Num(f.BitCount);
+    }
+
     if (f.Coding == BitmapCoding::Rle8 && f.BitCount != 8) return "RLE8 needs 8 bits per pixel";
     if (f.Coding == BitmapCoding::Rle4 && f.BitCount != 4) return "RLE4 needs 4 bits per pixel";
     const bool rle = f.Coding == BitmapCoding::Rle8 || f.Coding == BitmapCoding::Rle4;
