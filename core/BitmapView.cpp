@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t InfoRoom = pic::Bits - pic::Info; // 1088 bytes up to Bits
 constexpr size_t ReadChunk = size_t(1) << 20;      // cancel is checked between chunks
+constexpr int64_t InfoRead = 2048;
 
 // The bytes of info that decoding reads: header, masks and the colour table
 // (as far as the file holds it).
@@ -41,7 +42,9 @@ LoadResult BitmapViewClass::LoadBmp() {
         if (headerSize <= size - at && offBits < at + headerSize)
             return LoadResult::Failed("bits start inside the header");
 
-        std::vector<uint8_t> info(size_t(std::max<int64_t>(offBits - at, 0)));
+        // Header, masks and a full table fit in 1164 bytes; a gap before the bits
+        // is not read.
+        std::vector<uint8_t> info(size_t(std::clamp<int64_t>(offBits - at, 0, InfoRead)));
         file.Seek(at);
         file.ReadExact(info.data(), info.size());
         pm::BitmapFormat f;
