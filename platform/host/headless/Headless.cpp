@@ -1,0 +1,315 @@
+// The headless host: its table of operations, the virtual clock and the
+// script runner. The window system calls Wait only when nothing is due, so
+// each script line runs on a quiet system.
+#include "Headless.h"
+
+#include "Script.h"
+#include "pm/Host.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace qel::headless {
+
+namespace {
+
+struct State {
+    pm::HostOps Ops;
+    uint64_t Clock = 0;
+    std::vector<Command> Script;
+    size_t Next = 0;
+    bool Waiting = false;
+    uint64_t WaitTarget = 0;
+    bool QuitAtEnd = true;
+    bool Done = true;
+    std::mutex Lock;
+    std::condition_variable Wakeup;
+    bool Woken = false;
+    std::function<void(const std::string&)> Output;
+    std::function<void(const std::string&, int32_t, int32_t)> Drop;
+    POINTL Pointer;
+};
+
+State& St() {
+    static State s;
+    return s;
+}
+
+uint64_t HostNow() { return St().Clock; }
+
+void HostWake() {
+    State& s = St();
+    {
+        std::lock_guard<std::mutex> g(s.Lock);
+        s.Woken = true;
+    }
+    s.Wakeup.notify_all();
+}
+
+void Print(const std::string& line) {
+    State& s = St();
+    if (s.Output)
+        s.Output(line);
+    else {
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void PressRelease(int button, int32_t x, int32_t y, bool fresh) {
+    pm::HostMouse(pm::MouseAction::Press, button, x, y, fresh);
+    pm::HostMouse(pm::MouseAction::Release, button, x, y);
+}
+
+// Runs one command; true when it gave the window system something to do.
+bool Execute(const Command& c) {
+    State& s = St();
+    switch (c.What) {
+    case Command::Key:
+    case Command::Type:
+        for (const KeyStroke& k : c.Keys) {
+            pm::HostKey(k.VKey, k.Char, k.Mods, false);
+            pm::HostKey(k.VKey, k.Char, k.Mods, true);
+        }
+        return !c.Keys.empty();
+    case Command::Move:
+        pm::HostMouse(pm::MouseAction::Move, 1, c.X, c.Y);
+        return true;
+    case Command::Click:
+        pm::HostMouse(pm::MouseAction::Move, 1, c.X, c.Y);
+        PressRelease(c.Button, c.X, c.Y, true);
+        return true;
+    case Command::DblClick:
+        pm::HostMouse(pm::MouseAction::Move, 1, c.X, c.Y);
+        PressRelease(c.Button, c.X, c.Y, true);
+        PressRelease(c.Button, c.X, c.Y, false);
+        return true;
+    case Command::Press:
+        pm::HostMouse(pm::MouseAction::Move, 1, c.X, c.Y);
+        pm::HostMouse(pm::MouseAction::Press, c.Button, c.X, c.Y, true);
+        return true;
+    case Command::Release:
+        pm::HostMouse(pm::MouseAction::Move, 1, c.X, c.Y);
+        pm::HostMouse(pm::MouseAction::Release, c.Button, c.X, c.Y);
+        return true;
+    case Command::Wait:
+        s.Waiting = true;
+        s.WaitTarget = s.Clock + c.Ms;
+        return false;
+    case Command::Idle:
+        return false; // Wait is only reached when nothing is pending
+    case Command::Screenshot: {
+        std::string error;
+        if (!WritePng(Snapshot(), c.Text, error))
+            std::fprintf(stderr, "screenshot: %s\n", error.c_str());
+        return false;
+    }
+    case Command::PrintTitle:
+        Print("title: " + pm::MainTitle());
+        return false;
+    case Command::PrintTree: {
+        std::istringstream in(pm::DescribeTree());
+        std::string line;
+        while (std::getline(in, line))
+            Print("tree: " + line);
+        return false;
+    }
+    case Command::Drop: {
+        POINTL p;
+        WinQueryPointerPos(HWND_DESKTOP, &p);
+        if (s.Drop)
+            s.Drop(c.Text, p.x, p.y);
+        else
+            std::fprintf(stderr, "line %d: drop is not available\n", c.Line);
+        return true;
+    }
+    case Command::DropColor: {
+        POINTL p;
+        WinQueryPointerPos(HWND_DESKTOP, &p);
+        if (HWND h = WinWindowFromPoint(HWND_DESKTOP, &p, TRUE); h && h != HWND_DESKTOP) {
+            ULONG rgb = c.Colour;
+            WinSetPresParam(h, PP_BACKGROUNDCOLOR, sizeof rgb, &rgb);
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+void HostWait(uint64_t untilMs) {
+    State& s = St();
+    if (pm::BackgroundWork() > 0) {
+        // Background work runs in real time; virtual time stands still meanwhile.
+        std::unique_lock<std::mutex> g(s.Lock);
+        s.Wakeup.wait_for(g, std::chrono::milliseconds(50), [&] { return s.Woken; });
+        s.Woken = false;
+        return;
+    }
+    while (true) {
+        if (s.Waiting) {
+            if (untilMs <= s.WaitTarget) {
+                if (untilMs > s.Clock)
+                    s.Clock = untilMs; // the timer then due fires next
+                return;
+            }
+            s.Clock = s.WaitTarget;
+            s.Waiting = false;
+            continue;
+        }
+        if (s.Next >= s.Script.size())
+            break;
+        const Command& c = s.Script[s.Next++];
+        if (Execute(c))
+            return;
+    }
+    if (!s.Done) {
+        s.Done = true;
+        if (s.QuitAtEnd)
+            pm::HostQuit();
+        else
+            pm::HostInterrupt();
+        return;
+    }
+    if (s.QuitAtEnd)
+        pm::HostQuit(); // nothing will ever happen on this desktop again
+    else
+        pm::HostInterrupt();
+}
+
+} // namespace
+
+uint32_t Image::At(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= Width || y >= Height)
+        return 0;
+    return Pixels[size_t(Height - 1 - y) * size_t(Width) + size_t(x)];
+}
+
+bool ParseDesktop(const std::string& value, int32_t& width, int32_t& height, std::string& error) {
+    size_t x = value.find_first_of("xX");
+    auto number = [](const std::string& t, int32_t& out) {
+        if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        out = std::stoi(t);
+        return out >= 64 && out <= 16384;
+    };
+    int32_t w = 0, h = 0;
+    if (x == std::string::npos || !number(value.substr(0, x), w) || !number(value.substr(x + 1), h)) {
+        error = "--desktop wants WxH, each 64 to 16384";
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+bool Start(const Options& options, std::string& error) {
+    State& s = St();
+    s.Ops = pm::HostOps{};
+    s.Ops.Name = "headless";
+    s.Ops.DesktopWidth = options.Width;
+    s.Ops.DesktopHeight = options.Height;
+    s.Ops.Now = HostNow;
+    s.Ops.Wait = HostWait;
+    s.Ops.Wake = HostWake;
+    s.Clock = 0;
+    s.Script.clear();
+    s.Next = 0;
+    s.Waiting = false;
+    s.QuitAtEnd = true;
+    s.Done = false;
+    if (!options.ScriptPath.empty()) {
+        std::ifstream in(options.ScriptPath, std::ios::binary);
+        if (!in) {
+            error = "cannot read script " + options.ScriptPath;
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!ParseScript(text.str(), s.Script, error)) {
+            error = options.ScriptPath + ": " + error;
+            return false;
+        }
+    }
+    pm::SetHost(&s.Ops);
+    return true;
+}
+
+void Stop() { pm::SetHost(nullptr); }
+
+bool RunScript(const std::string& text, std::string* error) {
+    State& s = St();
+    std::string why;
+    std::vector<Command> script;
+    if (!ParseScript(text, script, why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    s.Script = std::move(script);
+    s.Next = 0;
+    s.Waiting = false;
+    s.QuitAtEnd = false;
+    s.Done = false;
+    QMSG q;
+    while (true) {
+        if (!WinGetMsg(1, &q, 0, 0, 0))
+            return false;
+        if (q.msg == WM_NULL && !q.hwnd && s.Done)
+            return true;
+        WinDispatchMsg(1, &q);
+    }
+}
+
+Image Snapshot() {
+    Image img;
+    img.Width = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+    img.Height = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    img.Pixels.assign(size_t(img.Width) * size_t(img.Height), pm::DesktopColour());
+    pm::ForEachTopLevel([&](const pm::TopLevelView& v) {
+        for (int32_t r = 0; r < v.Height; ++r) {
+            int32_t dy = v.Y + v.Height - 1 - r; // desktop y of this surface row
+            if (dy < 0 || dy >= img.Height)
+                continue;
+            uint32_t* dst = img.Pixels.data() + size_t(img.Height - 1 - dy) * size_t(img.Width);
+            const uint32_t* src = v.Pixels + size_t(r) * size_t(v.Stride);
+            for (int32_t c = 0; c < v.Width; ++c) {
+                int32_t dx = v.X + c;
+                if (dx >= 0 && dx < img.Width)
+                    dst[dx] = src[c];
+            }
+        }
+    });
+    RECTL t;
+    if (pm::TrackingRect(t)) {
+        // The tracking outline: a two-pixel inverted frame.
+        auto invert = [&](int32_t x, int32_t y) {
+            if (x >= 0 && y >= 0 && x < img.Width && y < img.Height)
+                img.Pixels[size_t(img.Height - 1 - y) * size_t(img.Width) + size_t(x)] ^= 0xFFFFFF;
+        };
+        for (int32_t x = t.xLeft; x < t.xRight; ++x)
+            for (int k = 0; k < 2; ++k) {
+                invert(x, t.yBottom + k);
+                invert(x, t.yTop - 1 - k);
+            }
+        for (int32_t y = t.yBottom + 2; y < t.yTop - 2; ++y)
+            for (int k = 0; k < 2; ++k) {
+                invert(t.xLeft + k, y);
+                invert(t.xRight - 1 - k, y);
+            }
+    }
+    return img;
+}
+
+uint64_t Clock() { return St().Clock; }
+
+void SetOutput(std::function<void(const std::string&)> sink) { St().Output = std::move(sink); }
+
+void SetDropHandler(std::function<void(const std::string&, int32_t, int32_t)> handler) {
+    St().Drop = std::move(handler);
+}
+
+} // namespace qel::headless

@@ -1,0 +1,61 @@
+// What a host reads back: the top-level surfaces, the window tree as text,
+// the main frame's title.
+#include "PmInternal.h"
+
+namespace pm {
+
+void ForEachTopLevel(const std::function<void(const TopLevelView&)>& fn) {
+    System& s = Sys();
+    if (!s.Desktop)
+        return;
+    std::vector<HWND> order = s.Desktop->Children; // callbacks must not see a changing list
+    for (HWND h : order) {
+        Window* w = Win(h);
+        if (!w || !IsShowing(w) || w->Surface.empty())
+            continue;
+        fn(TopLevelView{h, w->X, w->Y, w->SurfaceW, w->SurfaceH, w->Surface.data(), w->SurfaceW});
+    }
+}
+
+uint32_t DesktopColour() { return IndexColour(SYSCLR_BACKGROUND); }
+
+static void Describe(HWND h, int depth, std::string& out) {
+    Window* w = Win(h);
+    if (!w)
+        return;
+    RECTL r = DesktopRect(w);
+    out += std::string(size_t(depth) * 2, ' ');
+    out += w->Class ? w->Class->Name : std::string("?");
+    out += ' ';
+    out += std::to_string(w->Id);
+    out += " \"" + w->Text + "\" ";
+    out += std::to_string(r.xLeft) + "," + std::to_string(r.yBottom) + "," + std::to_string(w->Cx) +
+           "," + std::to_string(w->Cy);
+    out += IsShowing(w) ? " visible\n" : " hidden\n";
+    for (auto it = w->Children.rbegin(); it != w->Children.rend(); ++it)
+        Describe(*it, depth + 1, out);
+}
+
+std::string DescribeTree() {
+    std::string out;
+    System& s = Sys();
+    if (!s.Desktop)
+        return out;
+    for (auto it = s.Desktop->Children.rbegin(); it != s.Desktop->Children.rend(); ++it)
+        Describe(*it, 0, out);
+    return out;
+}
+
+std::string MainTitle() {
+    System& s = Sys();
+    if (Window* w = Win(s.FirstFrame))
+        return w->Text;
+    if (!s.Desktop)
+        return {};
+    for (HWND h : s.Desktop->Children)
+        if (Window* w = Win(h); w && IsFrame(w))
+            return w->Text;
+    return {};
+}
+
+} // namespace pm
