@@ -76,6 +76,7 @@ std::string FacePath(bool bold) {
             FcPatternDestroy(m);
         }
         FcPatternDestroy(pat);
+        FcFini(); // only this lookup uses fontconfig; release its caches
     }
     if (Exists(found))
         return found;
