@@ -1,0 +1,255 @@
+// PNG decode throughput: our decoder into the picture buffer against libpng
+// (classic API, BGR 8-bit), libspng (RGB8) and stb_image (3 channels), over
+// the same files, with zlib's one-shot inflate of the image data as the bound.
+#include "MiNG.h"
+#include "MkBMP.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <spng.h>
+#include <stb/stb_image.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Image {
+    std::string Name;  // photo.variant
+    std::string Path;  // the file our decoder reads (in memory: /dev/shm)
+    std::string Bytes; // the same file for the others
+    int Width = 0, Height = 0, Depth = 0, Type = 0, Interlace = 0;
+    std::string Idat;  // concatenated image data
+    size_t RawSize = 0; // inflated size
+};
+
+uint32_t Be32(const char* p) {
+    return uint32_t(uint8_t(p[0])) << 24 | uint32_t(uint8_t(p[1])) << 16 |
+           uint32_t(uint8_t(p[2])) << 8 | uint8_t(p[3]);
+}
+
+size_t RawBytes(const Image& im) {
+    const int channels[] = {1, 0, 3, 1, 2, 0, 4};
+    const size_t bpp = size_t(channels[im.Type]) * im.Depth;
+    auto rows = [&](size_t w, size_t h) { return w && h ? h * (1 + (w * bpp + 7) / 8) : 0; };
+    if (!im.Interlace) return rows(im.Width, im.Height);
+    size_t total = 0;
+    for (int p = 1; p <= 7; ++p) {
+        const auto& g = qel::PassTable[p];
+        total += rows((im.Width - g.FirstColumn + g.ColumnStep - 1) / g.ColumnStep,
+                      (im.Height - g.FirstRow + g.RowStep - 1) / g.RowStep);
+    }
+    return total;
+}
+
+bool Parse(Image& im) {
+    const std::string& b = im.Bytes;
+    for (size_t at = 8; at + 12 <= b.size();) {
+        const uint32_t length = Be32(&b[at]);
+        const std::string type = b.substr(at + 4, 4);
+        if (at + 12 + length > b.size()) return false;
+        if (type == "IHDR") {
+            im.Width = int(Be32(&b[at + 8]));
+            im.Height = int(Be32(&b[at + 12]));
+            im.Depth = uint8_t(b[at + 16]);
+            im.Type = uint8_t(b[at + 17]);
+            im.Interlace = uint8_t(b[at + 20]);
+        } else if (type == "IDAT") {
+            im.Idat.append(b, at + 8, length);
+        }
+        at += 12 + length;
+    }
+    im.RawSize = RawBytes(im);
+    return im.Width > 0;
+}
+
+std::vector<Image>& Images() {
+    static std::vector<Image> images;
+    return images;
+}
+
+void LoadImages() {
+    const char* photos = std::getenv("QEL_PHOTOS");
+    const std::string photoDir = photos ? photos : std::string(QEL_CORPUS) + "/../../photos";
+    const char* cache = std::getenv("QEL_BENCH_PNG_CACHE");
+    const std::string dir = cache ? cache : "/dev/shm/qel-bench-png";
+    const std::string script = fs::path(__FILE__).parent_path() / "make_png_variants.sh";
+    const std::string cmd = "'" + script + "' '" + photoDir + "' '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "warning: %s failed\n", cmd.c_str());
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".png") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        Image im;
+        im.Name = f.stem().string();
+        im.Path = f.string();
+        std::ifstream in(f, std::ios::binary);
+        im.Bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (Parse(im)) Images().push_back(std::move(im));
+    }
+}
+
+// --- the contenders ---------------------------------------------------------
+
+qel::BitmapViewClass& Viewer() {
+    static qel::BitmapViewClass viewer;
+    return viewer;
+}
+
+void Ours(benchmark::State& state, const Image* im) {
+    auto& v = Viewer();
+    v.FileName = im->Path;
+    for (auto _ : state) {
+        const qel::LoadResult r = v.LoadPng();
+        if (!r.IsDone()) state.SkipWithError(r.Reason.c_str());
+        benchmark::DoNotOptimize(v.Picture[qel::pic::Bits]);
+    }
+}
+
+struct MemoryReader {
+    const std::string* Bytes;
+    size_t At;
+};
+
+// Plain C frame for setjmp: nothing here needs destroying on a longjmp.
+bool DecodeLibPng(const std::string* bytes, png_bytep* rows) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    MemoryReader reader{bytes, 0};
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &reader, [](png_structp p, png_bytep to, png_size_t n) {
+        auto* r = static_cast<MemoryReader*>(png_get_io_ptr(p));
+        if (r->At + n > r->Bytes->size()) png_error(p, "short");
+        std::memcpy(to, r->Bytes->data() + r->At, n);
+        r->At += n;
+    });
+    png_read_info(png, info);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_palette_to_rgb(png);
+    png_set_expand_gray_1_2_4_to_8(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+void LibPng(benchmark::State& state, const Image* im) {
+    std::vector<uint8_t> out(size_t(im->Width) * 3 * im->Height);
+    std::vector<png_bytep> rows(size_t(im->Height));
+    for (int y = 0; y < im->Height; ++y) rows[size_t(y)] = out.data() + size_t(y) * im->Width * 3;
+    for (auto _ : state) {
+        if (!DecodeLibPng(&im->Bytes, rows.data())) state.SkipWithError("libpng error");
+        benchmark::DoNotOptimize(out[0]);
+    }
+}
+
+void Spng(benchmark::State& state, const Image* im) {
+    std::vector<uint8_t> out(size_t(im->Width) * 3 * im->Height);
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, im->Bytes.data(), im->Bytes.size());
+        spng_set_image_limits(ctx, 1 << 30, 1 << 30);
+        spng_set_chunk_limits(ctx, 1 << 30, 1 << 30);
+        const int err = spng_decode_image(ctx, out.data(), out.size(), SPNG_FMT_RGB8, 0);
+        spng_ctx_free(ctx);
+        if (err) state.SkipWithError(spng_strerror(err));
+        benchmark::DoNotOptimize(out[0]);
+    }
+}
+
+void Stb(benchmark::State& state, const Image* im) {
+    for (auto _ : state) {
+        int w, h, n;
+        stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(im->Bytes.data()),
+                                                int(im->Bytes.size()), &w, &h, &n, 3);
+        if (!pixels) state.SkipWithError("stb_image error");
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+}
+
+void Inflate(benchmark::State& state, const Image* im) {
+    std::vector<uint8_t> out(im->RawSize);
+    for (auto _ : state) {
+        uLongf size = uLongf(out.size());
+        if (uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(im->Idat.data()),
+                       uLong(im->Idat.size())) != Z_OK)
+            state.SkipWithError("inflate error");
+        benchmark::DoNotOptimize(out[0]);
+    }
+}
+
+// Keeps every run's time and prints the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Seconds; // "decoder/image" → seconds per decode
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                Seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    LoadImages();
+    if (Images().empty()) {
+        std::fprintf(stderr, "no PNG files to decode\n");
+        return 1;
+    }
+    const std::pair<const char*, void (*)(benchmark::State&, const Image*)> decoders[] = {
+        {"ours", Ours}, {"libpng", LibPng}, {"libspng", Spng}, {"stb", Stb}, {"inflate", Inflate}};
+    for (const Image& im : Images())
+        for (const auto& [name, fn] : decoders)
+            benchmark::RegisterBenchmark((std::string(name) + "/" + im.Name).c_str(), fn, &im)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%-44s %8s %8s %8s %8s %8s %7s %8s %7s\n", "image", "ours ms", "libpng", "libspng",
+                "stb", "inflate", "ours/", "target", "infl/");
+    std::printf("%-44s %8s %8s %8s %8s %8s %7s %8s %7s\n", "", "", "", "", "", "", "best", "", "ours");
+    int missed = 0;
+    for (const Image& im : Images()) {
+        auto ms = [&](const char* d) {
+            auto it = reporter.Seconds.find(std::string(d) + "/" + im.Name);
+            return it == reporter.Seconds.end() ? 0.0 : it->second * 1000;
+        };
+        const double ours = ms("ours"), a = ms("libpng"), b = ms("libspng"), c = ms("stb");
+        if (ours == 0 || a == 0 || b == 0 || c == 0) continue;
+        const double best = std::min({a, b, c}), ratio = ours / best;
+        const bool lenient = im.Depth == 16 || im.Interlace;
+        const double target = lenient ? 1.0 : 0.85;
+        missed += ratio > target;
+        std::printf("%-44s %8.1f %8.1f %8.1f %8.1f %8.1f %7.3f %6.2f%s %7.3f\n", im.Name.c_str(), ours, a,
+                    b, c, ms("inflate"), ratio, target, ratio > target ? " !" : "  ",
+                    ms("inflate") / ours);
+    }
+    std::printf("targets missed: %d\n", missed);
+    benchmark::Shutdown();
+    return 0;
+}
