@@ -133,7 +133,7 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     }
     // The data after each filter byte starts on a 16-byte boundary.
     const auto base = reinterpret_cast<uintptr_t>(RowBlock);
-    uint8_t* first = RowBlock + ((16 - (base + 1) % 16) % 16) + 16;
+    uint8_t* first = RowBlock + (16 - (base + 1) % 16) % 16;
     RowBufferA = first;
     RowBufferB = first + stride;
     IdatRemaining = 0;

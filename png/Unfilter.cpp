@@ -1,5 +1,7 @@
 // Row filters. Sub, Average and Paeth depend on the byte just unfiltered, so
 // vectors work across one pixel's bytes; Up vectorises across the row.
+// Row buffers have slack after the data, so loads and stores may run a few
+// bytes past the last pixel.
 #include "MiNG.h"
 
 #include <cstdlib>
@@ -47,7 +49,140 @@ void UnfilterRowScalar(uint8_t* row, const uint8_t* previous, int32_t length, in
     }
 }
 
+namespace {
+
+// Paeth for 1- and 2-byte pixels without branches: p - a = b - c does not
+// depend on the byte just unfiltered, which shortens the chain.
+void PaethSmall(uint8_t* cur, const uint8_t* up, int32_t n, int32_t bpp) {
+    for (int32_t i = 0; i < bpp && i < n; ++i) cur[i] = uint8_t(cur[i] + up[i]);
+    for (int32_t i = bpp; i < n; ++i) {
+        const int a = cur[i - bpp], b = up[i], c = up[i - bpp];
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a - c + b - c);
+        int pred = pb <= pc ? b : c;
+        pred = pa <= pb && pa <= pc ? a : pred;
+        cur[i] = uint8_t(cur[i] + pred);
+    }
+}
+
+#if defined(__SSE2__)
+
+void UpVector(uint8_t* cur, const uint8_t* up, int32_t n) {
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + i), _mm_add_epi8(x, b));
+    }
+    for (; i < n; ++i) cur[i] = uint8_t(cur[i] + up[i]);
+}
+
+// One pixel of 3 or 4 bytes (a 32-bit load) or 6 or 8 bytes (a 64-bit load).
+template <int Bpp> inline __m128i LoadPixel(const uint8_t* p) {
+    if constexpr (Bpp <= 4) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+    } else {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    }
+}
+// Stores the whole load width: the bytes past the pixel belong to the next
+// one, whose raw value was loaded before, or to the slack after the row.
+template <int Bpp> inline void StorePixel(uint8_t* p, __m128i v) {
+    if constexpr (Bpp <= 4) {
+        const int32_t x = _mm_cvtsi128_si32(v);
+        std::memcpy(p, &x, 4);
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    }
+}
+
+template <int Bpp> void SubVector(uint8_t* cur, int32_t n) {
+    __m128i a = _mm_setzero_si128();
+    __m128i x = LoadPixel<Bpp>(cur);
+    for (int32_t i = 0; i < n; i += Bpp) {
+        const __m128i next = LoadPixel<Bpp>(cur + i + Bpp);
+        a = _mm_add_epi8(x, a);
+        StorePixel<Bpp>(cur + i, a);
+        x = next;
+    }
+}
+
+template <int Bpp> void AverageVector(uint8_t* cur, const uint8_t* up, int32_t n) {
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i a = _mm_setzero_si128();
+    __m128i x = LoadPixel<Bpp>(cur);
+    for (int32_t i = 0; i < n; i += Bpp) {
+        const __m128i next = LoadPixel<Bpp>(cur + i + Bpp);
+        const __m128i b = LoadPixel<Bpp>(up + i);
+        // floor((a + b) / 2): the rounding-up average less the odd bit
+        const __m128i avg = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        a = _mm_add_epi8(x, avg);
+        StorePixel<Bpp>(cur + i, a);
+        x = next;
+    }
+}
+
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+template <int Bpp> void PaethVector(uint8_t* cur, const uint8_t* up, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero, c = zero; // 16-bit lanes
+    __m128i x = LoadPixel<Bpp>(cur);
+    for (int32_t i = 0; i < n; i += Bpp) {
+        const __m128i next = LoadPixel<Bpp>(cur + i + Bpp);
+        const __m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(up + i), zero);
+        const __m128i bc = _mm_sub_epi16(b, c);
+        const __m128i pa = Abs16(bc);
+        const __m128i ac = _mm_sub_epi16(a, c);
+        const __m128i pb = Abs16(ac);
+        const __m128i pc = Abs16(_mm_add_epi16(ac, bc));
+        // b when pb <= pc, else c; then a when pa is the smallest.
+        const __m128i useC = _mm_cmpgt_epi16(pb, pc);
+        const __m128i bOrC = _mm_or_si128(_mm_and_si128(useC, c), _mm_andnot_si128(useC, b));
+        const __m128i useBc = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
+        const __m128i pred =
+            _mm_or_si128(_mm_and_si128(useBc, bOrC), _mm_andnot_si128(useBc, a));
+        const __m128i out = _mm_add_epi8(x, _mm_packus_epi16(pred, pred));
+        StorePixel<Bpp>(cur + i, out);
+        a = _mm_unpacklo_epi8(out, zero);
+        c = b;
+        x = next;
+    }
+}
+
+template <int Bpp> bool UnfilterVector(int type, uint8_t* cur, const uint8_t* up, int32_t n) {
+    switch (type) {
+    case 1: SubVector<Bpp>(cur, n); return true;
+    case 3: AverageVector<Bpp>(cur, up, n); return true;
+    case 4: PaethVector<Bpp>(cur, up, n); return true;
+    }
+    return false;
+}
+
+#endif
+
+} // namespace
+
 void UnfilterRow(uint8_t* row, const uint8_t* previous, int32_t length, int32_t bpp) {
+    uint8_t* cur = row + 1;
+    const uint8_t* up = previous + 1;
+    const int32_t n = length - 1;
+    const int type = row[0];
+#if defined(__SSE2__)
+    if (type == 2) return UpVector(cur, up, n);
+    // Only whole pixels reach the vector paths (the row lengths of 16-bit and
+    // 8-bit formats are multiples of the pixel size).
+    if (n % bpp == 0) {
+        switch (bpp) {
+        case 3: if (UnfilterVector<3>(type, cur, up, n)) return; break;
+        case 4: if (UnfilterVector<4>(type, cur, up, n)) return; break;
+        case 6: if (UnfilterVector<6>(type, cur, up, n)) return; break;
+        case 8: if (UnfilterVector<8>(type, cur, up, n)) return; break;
+        }
+    }
+#endif
+    if (type == 4 && bpp <= 2) return PaethSmall(cur, up, n, bpp);
     UnfilterRowScalar(row, previous, length, bpp);
 }
 
