@@ -51,17 +51,47 @@ void UnfilterRowScalar(uint8_t* row, const uint8_t* previous, int32_t length, in
 
 namespace {
 
-// Paeth for 1- and 2-byte pixels without branches: p - a = b - c does not
-// depend on the byte just unfiltered, which shortens the chain.
-void PaethSmall(uint8_t* cur, const uint8_t* up, int32_t n, int32_t bpp) {
-    for (int32_t i = 0; i < bpp && i < n; ++i) cur[i] = uint8_t(cur[i] + up[i]);
-    for (int32_t i = bpp; i < n; ++i) {
-        const int a = cur[i - bpp], b = up[i], c = up[i - bpp];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a - c + b - c);
-        int pred = pb <= pc ? b : c;
-        pred = pa <= pb && pa <= pc ? a : pred;
-        cur[i] = uint8_t(cur[i] + pred);
+// 1- and 2-byte pixels: one chain per byte of the pixel, with the byte just
+// unfiltered kept in a register rather than read back from the row.
+template <int Bpp> void SubSmall(uint8_t* cur, int32_t n) {
+    uint8_t a[Bpp] = {};
+    for (int32_t i = 0; i < n; i += Bpp)
+        for (int k = 0; k < Bpp; ++k) cur[i + k] = a[k] = uint8_t(cur[i + k] + a[k]);
+}
+
+template <int Bpp> void AverageSmall(uint8_t* cur, const uint8_t* up, int32_t n) {
+    unsigned a[Bpp] = {};
+    for (int32_t i = 0; i < n; i += Bpp)
+        for (int k = 0; k < Bpp; ++k) {
+            a[k] = uint8_t(cur[i + k] + ((a[k] + up[i + k]) >> 1));
+            cur[i + k] = uint8_t(a[k]);
+        }
+}
+
+// p - a = b - c does not depend on the byte just unfiltered, which shortens
+// the chain; the selections compile to conditional moves.
+template <int Bpp> void PaethSmall(uint8_t* cur, const uint8_t* up, int32_t n) {
+    int a[Bpp] = {}, c[Bpp] = {};
+    for (int32_t i = 0; i < n; i += Bpp)
+        for (int k = 0; k < Bpp; ++k) {
+            const int b = up[i + k];
+            const int bc = b - c[k], ac = a[k] - c[k];
+            const int pa = std::abs(bc), pb = std::abs(ac), pc = std::abs(ac + bc);
+            int pred = pb <= pc ? b : c[k];
+            pred = pa <= std::min(pb, pc) ? a[k] : pred;
+            a[k] = uint8_t(cur[i + k] + pred);
+            cur[i + k] = uint8_t(a[k]);
+            c[k] = b;
+        }
+}
+
+template <int Bpp> bool UnfilterSmall(int type, uint8_t* cur, const uint8_t* up, int32_t n) {
+    switch (type) {
+    case 1: SubSmall<Bpp>(cur, n); return true;
+    case 3: AverageSmall<Bpp>(cur, up, n); return true;
+    case 4: PaethSmall<Bpp>(cur, up, n); return true;
     }
+    return false;
 }
 
 #if defined(__SSE2__)
@@ -182,7 +212,10 @@ void UnfilterRow(uint8_t* row, const uint8_t* previous, int32_t length, int32_t 
         }
     }
 #endif
-    if (type == 4 && bpp <= 2) return PaethSmall(cur, up, n, bpp);
+    if (n % bpp == 0) {
+        if (bpp == 1 && UnfilterSmall<1>(type, cur, up, n)) return;
+        if (bpp == 2 && UnfilterSmall<2>(type, cur, up, n)) return;
+    }
     UnfilterRowScalar(row, previous, length, bpp);
 }
 
