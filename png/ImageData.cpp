@@ -98,7 +98,8 @@ void tMiNGObject::Halt(DecodeStop why, std::string reason) {
 void tMiNGObject::FreeRowBuffers() {
     std::free(RowBlock);
     RowBlock = nullptr;
-    RowBufferA = RowBufferB = CurrentRow = PreviousRow = nullptr;
+    RowBufferA = RowBufferB = CurrentRow = PreviousRow = Staged = nullptr;
+    StagePos = StageEnd = 0;
 }
 
 void tMiNGObject::StartImage(const ChunkRecord& header) {
@@ -126,7 +127,7 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     FilterBpp = std::max(1, BitsPerPixel(Format) / 8);
 
     const size_t stride = RowStride(RowBytes);
-    RowBlock = static_cast<uint8_t*>(std::calloc(1, 2 * stride + 16));
+    RowBlock = static_cast<uint8_t*>(std::calloc(1, 2 * stride + 16 + StageSize));
     if (!RowBlock) {
         Halt(DecodeStop::Refused, "too large");
         return;
@@ -136,6 +137,8 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     uint8_t* first = RowBlock + (16 - (base + 1) % 16) % 16;
     RowBufferA = first;
     RowBufferB = first + stride;
+    Staged = RowBufferB + stride;
+    StagePos = StageEnd = 0;
     IdatRemaining = 0;
 
     static_cast<ChunkHeader&>(CurrentChunk) = static_cast<const ChunkHeader&>(header);
@@ -204,43 +207,53 @@ void tMiNGObject::DecodeRow() {
     }
 }
 
+void tMiNGObject::Refill() {
+    try {
+        RefillInput();
+    } catch (const os::IoError& e) {
+        InputEnded = true;
+        if (e.Code != 100) InputError = e.what();
+    }
+}
+
+// Rows take their bytes from Staged, which inflate fills up to the end of the
+// current input piece: inflating straight into each row would run zlib's slow
+// path at the end of every row.
 bool tMiNGObject::InflateRow() {
-    Stream.next_out = CurrentRow;
-    Stream.avail_out = uInt(PassRowBytes);
+    uint8_t* out = CurrentRow;
+    size_t need = size_t(PassRowBytes);
     for (;;) {
-        // Refill before the full-row test, so the walk moves on to the next
-        // chunk (and applies what lies before it) as soon as a piece is used up.
-        if (Stream.avail_in == 0 && !InputEnded) {
-            try {
-                RefillInput();
-            } catch (const os::IoError& e) {
-                InputEnded = true;
-                if (e.Code != 100) InputError = e.what();
-            }
+        const size_t take = std::min(need, size_t(StageEnd - StagePos));
+        std::memcpy(out, Staged + StagePos, take);
+        StagePos += uInt(take);
+        out += take;
+        need -= take;
+        if (need == 0) {
+            // As soon as a piece of input is used up the walk moves on to the
+            // next chunk, and applies what lies before it, even at a row's end.
+            if (StagePos == StageEnd && Stream.avail_in == 0 && !InputEnded && StreamResult == Z_OK)
+                Refill();
+            return true;
         }
-        if (Stream.avail_out == 0) return true;
+        // The staged bytes are used up; whatever stopped inflate counts now.
+        if (StreamResult == Z_STREAM_END || (StreamResult == Z_BUF_ERROR && Stream.avail_in == 0)) {
+            Halt(DecodeStop::DataEnded, "image data ends early");
+            return false;
+        }
+        if (StreamResult != Z_OK) {
+            Halt(DecodeStop::CorruptData, "corrupt compressed data");
+            return false;
+        }
+        if (Stream.avail_in == 0 && !InputEnded) Refill();
         if (Stream.avail_in == 0 && InputEnded) {
             Halt(DecodeStop::DataEnded, InputError.empty() ? "image data ends early" : InputError);
             return false;
         }
-        if (StreamResult < 0 || StreamResult == Z_NEED_DICT) {
-            Halt(DecodeStop::CorruptData, "corrupt compressed data");
-            return false;
-        }
+        Stream.next_out = Staged;
+        Stream.avail_out = StageSize;
         StreamResult = inflate(&Stream, Z_SYNC_FLUSH);
-        if (StreamResult == Z_OK) continue;
-        // inflate reads block headers past a full row, so the error may come
-        // with the row complete: keep that row, stop before the next one.
-        if (Stream.avail_out == 0 && StreamResult != Z_BUF_ERROR) return true;
-        if (StreamResult == Z_STREAM_END) {
-            if (Stream.avail_out == 0) return true;
-            Halt(DecodeStop::DataEnded, "image data ends early");
-        } else if (StreamResult == Z_BUF_ERROR && Stream.avail_in == 0) {
-            Halt(DecodeStop::DataEnded, "image data ends early"); // the walk stands at IEND
-        } else {
-            Halt(DecodeStop::CorruptData, "corrupt compressed data");
-        }
-        return false;
+        StagePos = 0;
+        StageEnd = StageSize - Stream.avail_out;
     }
 }
 

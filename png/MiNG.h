@@ -122,13 +122,17 @@ protected:
 
 private:
     bool InflateRow();
+    void Refill(); // RefillInput, with the end of the data recorded instead of thrown
     void RefillInput();
     void FreeRowBuffers();
     void Halt(DecodeStop why, std::string reason);
     void ReadHeaderAt(ChunkHeader& header, int64_t pos);
 
     ChunkRecord Scratch;
-    uint8_t* RowBlock = nullptr; // both row buffers in one allocation
+    uint8_t* RowBlock = nullptr; // both row buffers and Staged in one allocation
+    static constexpr uInt StageSize = 65536;
+    uint8_t* Staged = nullptr; // inflated bytes not yet taken by a row
+    uInt StagePos = 0, StageEnd = 0;
     bool InputEnded = false;     // the last refill hit the end of the image data
     std::string InputError;      // a read failure other than the file's end
 };
