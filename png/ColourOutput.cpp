@@ -1,6 +1,7 @@
 // Colour output: every pixel format through the file gamma (SampleMap, or the
 // palette mapped when PLTE was read) and the display gamma into 24-bit rows.
 #include "MiNG.h"
+#include "RowStore.h"
 
 namespace qel {
 
@@ -65,8 +66,10 @@ void tMingBMPObject::PutPixel(int32_t x, int32_t y, PixelValue colour) {
 }
 
 void tMingBMPObject::RefreshTables() {
+    SampleIdentity = true;
     for (int i = 0; i < 256; ++i) {
         SampleLut[i] = DisplayGamma[uint8_t(SampleMap[i])];
+        SampleIdentity = SampleIdentity && SampleLut[i] == i;
         const PixelValue& p = PaletteChunk.Palette[i];
         PaletteBgr[i][0] = DisplayGamma[uint8_t(p.Blue)];
         PaletteBgr[i][1] = DisplayGamma[uint8_t(p.Green)];
@@ -76,57 +79,95 @@ void tMingBMPObject::RefreshTables() {
     TablesChanged = false;
 }
 
+namespace {
+
+// One row of a pass: n pixels from s, stored step bytes apart from out. Byte
+// stores may alias anything, so each loop keeps its state in locals.
+struct RowJob {
+    const uint8_t* s;
+    uint8_t* out;
+    int32_t n;
+    int64_t step;
+    bool dense; // full-width row: a pixel may store 4 bytes, the next overwrites the fourth
+    bool plain; // dense, with identity tables: vector shuffles apply
+};
+
+void StoreRgb(const RowJob& j, const uint8_t* lut, int bytesPerPixel, int channelStride) {
+    int32_t i = 0;
+    if (j.plain)
+        i = channelStride == 1 ? rowstore::Rgb8(j.s, j.out, j.n, bytesPerPixel)
+                               : rowstore::Rgb16(j.s, j.out, j.n, bytesPerPixel);
+    const uint8_t* s = j.s + int64_t(i) * bytesPerPixel;
+    uint8_t* out = j.out + i * j.step;
+    for (; i < j.n; ++i, s += bytesPerPixel, out += j.step) {
+        out[0] = lut[s[2 * channelStride]];
+        out[1] = lut[s[channelStride]];
+        out[2] = lut[s[0]];
+    }
+}
+
+void StoreGrey(const RowJob& j, const uint8_t* table, int bytesPerPixel, bool vector) {
+    int32_t i = vector && j.plain && bytesPerPixel == 1 ? rowstore::Grey8(j.s, j.out, j.n) : 0;
+    const uint8_t* s = j.s + int64_t(i) * bytesPerPixel;
+    uint8_t* out = j.out + i * j.step;
+    if (j.dense)
+        for (; i + 1 < j.n; ++i, s += bytesPerPixel, out += j.step) {
+            const uint32_t v = table[s[0]] * 0x01010101u;
+            std::memcpy(out, &v, 4);
+        }
+    for (; i < j.n; ++i, s += bytesPerPixel, out += j.step) out[0] = out[1] = out[2] = table[s[0]];
+}
+
+void StoreGreyBits(const RowJob& j, const uint8_t* lut, int bits, int scale) {
+    uint8_t* out = j.out;
+    for (int32_t i = 0; i < j.n; ++i, out += j.step) out[0] = out[1] = out[2] = lut[SubByte(j.s, i, bits) * scale];
+}
+
+void StorePalette(const RowJob& j, const uint8_t (*palette)[4], int bits) {
+    int32_t i = 0;
+    uint8_t* out = j.out;
+    if (bits == 8 && j.dense)
+        for (; i + 1 < j.n; ++i, out += j.step) std::memcpy(out, palette[j.s[i]], 4);
+    for (; i < j.n; ++i, out += j.step) {
+        const uint8_t* p = palette[bits == 8 ? j.s[i] : SubByte(j.s, i, bits)];
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
+    }
+}
+
+} // namespace
+
 // The same bytes as PutPixel for every pixel, a row at a time with both
 // gamma stages folded into one table.
 void tMingBMPObject::EmitRow() {
     if (TablesChanged) RefreshTables();
     const PassGeometry& g = PassTable[Pass];
-    uint8_t* out = Target + BitsOffset + int64_t(BitmapHeight - 1 - Row) * 3 * PaddedWidth +
-                   3 * int64_t(g.FirstColumn);
-    const int64_t step = 3 * int64_t(g.ColumnStep);
-    const uint8_t* s = CurrentRow + 1;
+    RowJob j;
+    j.s = CurrentRow + 1;
+    j.out = Target + BitsOffset + int64_t(BitmapHeight - 1 - Row) * 3 * PaddedWidth +
+            3 * int64_t(g.FirstColumn);
+    j.n = PassWidth;
+    j.step = 3 * int64_t(g.ColumnStep);
+    j.dense = g.ColumnStep == 1;
+    j.plain = j.dense && SampleIdentity;
     const uint8_t* lut = SampleLut;
-    const int32_t n = PassWidth;
-
-    auto rgb = [&](int bytesPerPixel, int channelStride) {
-        for (int32_t i = 0; i < n; ++i, s += bytesPerPixel, out += step) {
-            out[0] = lut[s[2 * channelStride]];
-            out[1] = lut[s[channelStride]];
-            out[2] = lut[s[0]];
-        }
-    };
-    auto grey = [&](int bytesPerPixel, const uint8_t* table) {
-        for (int32_t i = 0; i < n; ++i, s += bytesPerPixel, out += step)
-            out[0] = out[1] = out[2] = table[s[0]];
-    };
-    auto greyBits = [&](int bits, int scale) {
-        for (int32_t i = 0; i < n; ++i, out += step)
-            out[0] = out[1] = out[2] = lut[SubByte(s, i, bits) * scale];
-    };
-    auto palette = [&](int bits) {
-        for (int32_t i = 0; i < n; ++i, out += step) {
-            const uint8_t* p = PaletteBgr[bits == 8 ? s[i] : SubByte(s, i, bits)];
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2];
-        }
-    };
     switch (Format) {
-    case 0x10: rgb(3, 1); break;
-    case 0x11: rgb(6, 2); break;
-    case 0x20: rgb(4, 1); break;
-    case 0x21: rgb(8, 2); break;
-    case 0x30: grey(1, lut); break;
-    case 0x31: grey(2, lut); break;
-    case 0x32: greyBits(4, 17); break;
-    case 0x33: greyBits(2, 85); break;
-    case 0x34: greyBits(1, 255); break;
-    case 0x40: grey(2, lut); break;
-    case 0x41: grey(4, DisplayGamma); break;
-    case 0x50: palette(8); break;
-    case 0x52: palette(4); break;
-    case 0x53: palette(2); break;
-    case 0x54: palette(1); break;
+    case 0x10: StoreRgb(j, lut, 3, 1); break;
+    case 0x11: StoreRgb(j, lut, 6, 2); break;
+    case 0x20: StoreRgb(j, lut, 4, 1); break;
+    case 0x21: StoreRgb(j, lut, 8, 2); break;
+    case 0x30: StoreGrey(j, lut, 1, true); break;
+    case 0x31: StoreGrey(j, lut, 2, true); break;
+    case 0x32: StoreGreyBits(j, lut, 4, 17); break;
+    case 0x33: StoreGreyBits(j, lut, 2, 85); break;
+    case 0x34: StoreGreyBits(j, lut, 1, 255); break;
+    case 0x40: StoreGrey(j, lut, 2, true); break;
+    case 0x41: StoreGrey(j, DisplayGamma, 4, false); break; // bypasses the file gamma
+    case 0x50: StorePalette(j, PaletteBgr, 8); break;
+    case 0x52: StorePalette(j, PaletteBgr, 4); break;
+    case 0x53: StorePalette(j, PaletteBgr, 2); break;
+    case 0x54: StorePalette(j, PaletteBgr, 1); break;
     default: break;
     }
 }

@@ -160,6 +160,7 @@ protected:
 private:
     void RefreshTables();
     uint8_t SampleLut[256] = {};   // DisplayGamma[SampleMap[i]]
+    bool SampleIdentity = false;   // SampleLut maps every value to itself
     uint8_t PaletteBgr[256][4] = {}; // DisplayGamma of each palette entry, blue first
 };
 
