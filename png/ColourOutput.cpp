@@ -92,7 +92,7 @@ struct RowJob {
     bool plain; // dense, with identity tables: vector shuffles apply
 };
 
-void StoreRgb(const RowJob& j, const uint8_t* lut, int bytesPerPixel, int channelStride) {
+void StoreRgb(const RowJob j, const uint8_t* lut, int bytesPerPixel, int channelStride) {
     int32_t i = 0;
     if (j.plain)
         i = channelStride == 1 ? rowstore::Rgb8(j.s, j.out, j.n, bytesPerPixel)
@@ -106,7 +106,7 @@ void StoreRgb(const RowJob& j, const uint8_t* lut, int bytesPerPixel, int channe
     }
 }
 
-void StoreGrey(const RowJob& j, const uint8_t* table, int bytesPerPixel, bool vector) {
+void StoreGrey(const RowJob j, const uint8_t* table, int bytesPerPixel, bool vector) {
     int32_t i = vector && j.plain && bytesPerPixel == 1 ? rowstore::Grey8(j.s, j.out, j.n) : 0;
     const uint8_t* s = j.s + int64_t(i) * bytesPerPixel;
     uint8_t* out = j.out + i * j.step;
@@ -118,12 +118,12 @@ void StoreGrey(const RowJob& j, const uint8_t* table, int bytesPerPixel, bool ve
     for (; i < j.n; ++i, s += bytesPerPixel, out += j.step) out[0] = out[1] = out[2] = table[s[0]];
 }
 
-void StoreGreyBits(const RowJob& j, const uint8_t* lut, int bits, int scale) {
+void StoreGreyBits(const RowJob j, const uint8_t* lut, int bits, int scale) {
     uint8_t* out = j.out;
     for (int32_t i = 0; i < j.n; ++i, out += j.step) out[0] = out[1] = out[2] = lut[SubByte(j.s, i, bits) * scale];
 }
 
-void StorePalette(const RowJob& j, const uint8_t (*palette)[4], int bits) {
+void StorePalette(const RowJob j, const uint8_t (*palette)[4], int bits) {
     int32_t i = 0;
     uint8_t* out = j.out;
     if (bits == 8 && j.dense)
