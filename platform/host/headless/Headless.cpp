@@ -32,6 +32,7 @@ struct State {
     std::function<void(const std::string&)> Output;
     std::function<void(const std::string&, int32_t, int32_t)> Drop;
     POINTL Pointer;
+    bool PointerKnown = false;
 };
 
 State& St() {
@@ -60,6 +61,16 @@ void Print(const std::string& line) {
     }
 }
 
+// The pointer moves only when it goes somewhere new.
+void MoveTo(int32_t x, int32_t y) {
+    State& s = St();
+    if (s.PointerKnown && s.Pointer.x == x && s.Pointer.y == y)
+        return;
+    s.Pointer = POINTL{x, y};
+    s.PointerKnown = true;
+    pm::HostMouse(pm::MouseAction::Move, 1, x, y);
+}
+
 void PressRelease(int button, int32_t x, int32_t y, bool fresh) {
     pm::HostMouse(pm::MouseAction::Press, button, x, y, fresh);
     pm::HostMouse(pm::MouseAction::Release, button, x, y);
@@ -77,23 +88,23 @@ bool Execute(const Command& c) {
         }
         return !c.Keys.empty();
     case Command::Move:
-        pm::HostMouse(pm::MouseAction::Move, 1, c.X, c.Y);
+        MoveTo(c.X, c.Y);
         return true;
     case Command::Click:
-        pm::HostMouse(pm::MouseAction::Move, 1, c.X, c.Y);
+        MoveTo(c.X, c.Y);
         PressRelease(c.Button, c.X, c.Y, true);
         return true;
     case Command::DblClick:
-        pm::HostMouse(pm::MouseAction::Move, 1, c.X, c.Y);
+        MoveTo(c.X, c.Y);
         PressRelease(c.Button, c.X, c.Y, true);
         PressRelease(c.Button, c.X, c.Y, false);
         return true;
     case Command::Press:
-        pm::HostMouse(pm::MouseAction::Move, 1, c.X, c.Y);
+        MoveTo(c.X, c.Y);
         pm::HostMouse(pm::MouseAction::Press, c.Button, c.X, c.Y, true);
         return true;
     case Command::Release:
-        pm::HostMouse(pm::MouseAction::Move, 1, c.X, c.Y);
+        MoveTo(c.X, c.Y);
         pm::HostMouse(pm::MouseAction::Release, c.Button, c.X, c.Y);
         return true;
     case Command::Wait:
@@ -216,6 +227,7 @@ bool Start(const Options& options, std::string& error) {
     s.Ops.Wait = HostWait;
     s.Ops.Wake = HostWake;
     s.Clock = 0;
+    s.PointerKnown = false;
     s.Script.clear();
     s.Next = 0;
     s.Waiting = false;
