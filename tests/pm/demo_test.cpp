@@ -10,7 +10,8 @@ namespace {
 
 std::string RunDemo(const std::string& script, const std::string& picture, int& status) {
     std::string dir = ::testing::TempDir();
-    std::string path = dir + "/pm_demo_script.txt";
+    // ctest runs the tests side by side: each its own script file.
+    std::string path = dir + "/pm_demo_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     std::ofstream(path) << script;
     std::string cmd = std::string(QEL_PM_DEMO) + " --backend=headless --desktop=800x600 --script=" + path + " " +
                       picture + " 2>&1";
