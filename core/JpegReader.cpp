@@ -147,6 +147,8 @@ bool IsIdentity(const uint8_t* table) {
     return true;
 }
 
+// Four independent lookups per step; measured faster here than eight-byte words
+// or AVX2 shuffles and gathers.
 void ApplyGamma(uint8_t* p, size_t n, const uint8_t* table) {
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
