@@ -31,7 +31,6 @@ struct JpegOutput {
     JDIMENSION DataWidth;  // output_width × output_components
     JDIMENSION RowWidth;   // bytes of one bitmap row, padded to 4
     int32_t PadBytes;      // RowWidth minus the pixel bytes of a row
-    JDIMENSION NextOutputRow;
 };
 
 } // namespace
@@ -252,7 +251,6 @@ Outcome Decode(JpegStateRecord& s, JpegViewClass& view) {
     out->DataWidth = width * JDIMENSION(cinfo->output_components);
     out->RowWidth = (width * bytesPerPixel + 3) / 4 * 4;
     out->PadBytes = int32_t(out->RowWidth - width * bytesPerPixel);
-    out->NextOutputRow = 0;
     out->SampleRow = nullptr;
 
     // Size the bitmap before the library allocates its own large buffers.
@@ -295,7 +293,6 @@ Outcome Decode(JpegStateRecord& s, JpegViewClass& view) {
             }
         }
         if (got == 0) ERREXIT(cinfo, JERR_CANT_SUSPEND); // our source never suspends
-        out->NextOutputRow += got;
     }
     jpeg_finish_decompress(cinfo);
     return Outcome::Decoded;

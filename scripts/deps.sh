@@ -8,6 +8,7 @@ qel_packages_run=(cmake ninja-build pkg-config g++ libsdl2-dev libjpeg62-turbo-d
 qel_packages_test=("${qel_packages_run[@]}" clang libclang-rt-14-dev googletest libgtest-dev
     libbenchmark-dev xvfb xdotool imagemagick libjpeg-turbo-progs libturbojpeg0-dev libspng-dev
     libstb-dev)
+qel_packages_test+=(time) # /usr/bin/time -v: peak resident size in the JPEG memory benchmark
 
 qel_install_deps() {
     local set=$1 missing=() p

@@ -2,6 +2,7 @@
 // written here), the CMYK formulas against the library's own CMYK samples, and
 // the failures: every byte of the picture buffer and every line on stdout.
 #include "MkBMP.h"
+#include "TempTree.h"
 #include "os/Thread.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -202,15 +202,8 @@ struct Loaded {
 class JpegReader : public ::testing::Test {
 protected:
     JpegViewClass View;
-    fs::path Dir;
-
-    void SetUp() override {
-        Dir = fs::temp_directory_path() /
-              ("qel_jpeg_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
+    test::TempTree Temp;
+    const fs::path Dir = Temp.Root;
 
     void SetGamma(long double g) {
         View.Gamma = g;
