@@ -207,7 +207,7 @@ Outcome Decode(JpegStateRecord& s, JpegViewClass& view) {
     try {
         s.File.Open(view.FileName);
         s.BufferSize = size_t(std::clamp<int64_t>(s.File.Size(), 4096, int64_t(InputChunk)));
-    } catch (const os::IoError& e) {
+    } catch (const std::exception& e) { // the file-open error; nothing may skip the destroy below
         s.OpenError = e.what();
         return Outcome::OpenFailed;
     }
