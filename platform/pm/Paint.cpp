@@ -17,9 +17,13 @@ static RECTL Clip(const RECTL& a, const RECTL& b) {
 }
 
 void ResizeSurface(Window* top) {
-    top->SurfaceW = top->Cx;
-    top->SurfaceH = top->Cy;
-    top->Surface.assign(size_t(top->Cx) * size_t(top->Cy), 0xC0C0C0);
+    // The backing store of an absurdly large window is cut (its drawing clips
+    // there) rather than exhausting memory.
+    LONG capW = std::max<LONG>(8192, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN));
+    LONG capH = std::max<LONG>(8192, WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
+    top->SurfaceW = std::min(top->Cx, capW);
+    top->SurfaceH = std::min(top->Cy, capH);
+    top->Surface.assign(size_t(top->SurfaceW) * size_t(top->SurfaceH), 0xC0C0C0);
     top->Invalid = RECTL{0, 0, top->Cx, top->Cy};
 }
 

@@ -224,6 +224,9 @@ BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, U
     return TRUE;
 }
 
+// Sizes travel in 16 bits (WM_SIZE); a saved geometry from a file may hold anything.
+static LONG ClampSize(LONG v) { return std::clamp<LONG>(v, 0, 32767); }
+
 static void InsertChild(Window* parent, HWND child, HWND behind) {
     auto& v = parent->Children;
     v.erase(std::remove(v.begin(), v.end(), child), v.end());
@@ -271,8 +274,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
     w->Owner = Win(hwndOwner) ? hwndOwner : 0;
     w->X = x;
     w->Y = y;
-    w->Cx = std::max<LONG>(cx, 0);
-    w->Cy = std::max<LONG>(cy, 0);
+    w->Cx = ClampSize(cx);
+    w->Cy = ClampSize(cy);
     w->Text = pszName ? pszName : "";
     w->Words.assign((cls->WindowBytes + 3) / 4, 0);
     Window* raw = w.get();
@@ -706,7 +709,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     bool wasShowing = IsShowing(w);
     bool isTop = w->Parent == HWND_DESKTOP;
     bool moved = (fl & SWP_MOVE) && (swp.x != w->X || swp.y != w->Y);
-    bool sized = (fl & SWP_SIZE) && (std::max<LONG>(swp.cx, 0) != w->Cx || std::max<LONG>(swp.cy, 0) != w->Cy);
+    swp.cx = ClampSize(swp.cx);
+    swp.cy = ClampSize(swp.cy);
+    bool sized = (fl & SWP_SIZE) && (swp.cx != w->Cx || swp.cy != w->Cy);
     bool zorder = (fl & SWP_ZORDER) != 0;
     bool show = (fl & SWP_SHOW) && !(w->Style & WS_VISIBLE);
     bool hide = (fl & SWP_HIDE) && (w->Style & WS_VISIBLE);
@@ -717,8 +722,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         w->Y = swp.y;
     }
     if (sized) {
-        w->Cx = std::max<LONG>(swp.cx, 0);
-        w->Cy = std::max<LONG>(swp.cy, 0);
+        w->Cx = swp.cx;
+        w->Cy = swp.cy;
     }
     if (zorder)
         if (Window* p = Win(w->Parent))

@@ -137,3 +137,17 @@ TEST_F(PmTest, MapWindowPointsAndWindowFromPointAgreeOnNestedWindows) {
     EXPECT_TRUE(WinEqualRect(Hab, &a, &b));
     EXPECT_FALSE(WinEqualRect(Hab, &a, &c));
 }
+
+TEST_F(PmTest, AbsurdSavedGeometryIsClampedNotAllocated) {
+    WinRegisterClass(Hab, "Plain", Plain, 0, 0);
+    HWND client = 0;
+    HWND f = Frame(FCF_TITLEBAR | FCF_SIZEBORDER, "Plain", &client);
+    // As a hand-edited configuration file might ask.
+    EXPECT_TRUE(WinSetWindowPos(f, 0, -5, -5, 2000000000, -7, SWP_SIZE | SWP_MOVE | SWP_SHOW));
+    SWP s;
+    WinQueryWindowPos(f, &s);
+    EXPECT_EQ(s.cx, 32767);
+    EXPECT_EQ(s.cy, 8); // the borders; a negative height is none
+    Run("idle");
+    EXPECT_EQ(Shot().Width, 640);
+}
