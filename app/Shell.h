@@ -11,8 +11,6 @@
 
 namespace qel {
 
-constexpr int32_t CLR_WHITE = -2;
-
 // The one viewer object; lives until the process ends. (The window layer,
 // GraphScreenClass, arrives with the main window.)
 extern std::unique_ptr<GraphDataClass> TheViewer;

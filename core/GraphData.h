@@ -2,6 +2,7 @@
 // The picture list and the view scale: the layer above the readers.
 #include "MkBMP.h"
 #include "os/DirSearch.h"
+#include "pm.h"
 
 #include <cstdint>
 #include <set>
@@ -12,12 +13,6 @@ namespace qel {
 
 // PictureKind, decided from the file name when the file enters the list.
 enum : uint8_t { KindJpeg = 0, KindPng = 1, KindBmp = 2 };
-
-// Window-system rectangle: origin bottom-left, right and top edges outside.
-struct RECTL {
-    int32_t xLeft = 0, yBottom = 0, xRight = 0, yTop = 0;
-    bool operator==(const RECTL&) const = default;
-};
 
 // One listed file.
 struct TNameElement {

@@ -1,10 +1,13 @@
 #include "GraphData.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace qel;
 
 namespace {
+std::array<int32_t, 4> Edges(const RECTL& r) { return {r.xLeft, r.yBottom, r.xRight, r.yTop}; }
+
 struct Viewer : GraphDataClass {
     void Size(int32_t w, int32_t h) {
         pic::Put32(Picture, pic::PictureWidth, w);
@@ -78,7 +81,7 @@ TEST(Scaling, ScaledRectComesFromThePercent) {
         Viewer v;
         v.Size(c.w, c.h);
         v.ScalePercent = c.percent;
-        EXPECT_EQ(v.ScaledRect(), c.rect) << c.w << "x" << c.h;
+        EXPECT_EQ(Edges(v.ScaledRect()), Edges(c.rect)) << c.w << "x" << c.h;
         EXPECT_EQ(v.Shown(pic::ShownWidth), 0); // ShownWidth is only set by the scale operations
     }
 }
