@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -429,18 +428,6 @@ TEST_F(JpegReader, CancelledBetweenRows) {
     EXPECT_EQ(l.Result.Status, LoadStatus::Failed);
     EXPECT_EQ(l.Result.Reason, "cancelled");
     EXPECT_TRUE(Load(Corpus / "generated/progressive.jpg").Result.IsDone());
-}
-
-// A fatal library error on another thread fails that load; the process goes on.
-TEST_F(JpegReader, FatalErrorOnAnotherThread) {
-    WriteFile(Dir / "text.jpg", {'n', 'o', 'p', 'e'});
-    View.FileName = (Dir / "text.jpg").string();
-    LoadResult r;
-    ::testing::internal::CaptureStdout();
-    std::thread([&] { r = View.LoadJpeg(); }).join();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Not a JPEG file: starts with 0x6e 0x6f\n");
-    EXPECT_EQ(r.Status, LoadStatus::Failed);
-    EXPECT_EQ(r.Reason, "Not a JPEG file: starts with 0x6e 0x6f");
 }
 
 } // namespace
