@@ -158,6 +158,7 @@ std::string WindowFont(HWND hwnd);
 
 // Frames and built-in classes
 void RegisterSystemClasses();
+void RegisterControlClasses(); // static, button, slider
 MRESULT FrameProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT TitleBarProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT FrameButtonProc(HWND, ULONG, MPARAM, MPARAM);

@@ -148,6 +148,7 @@ HAB WinInitialize(ULONG) {
     s.Object->Style = 0;
     s.Initialized = true;
     RegisterSystemClasses();
+    RegisterControlClasses();
     return 1;
 }
 

@@ -644,3 +644,6 @@ const BYTE* PmFindResource(ULONG type, ULONG id, size_t* bytes);
 // the headless host's "idle" waits until every begun piece of work has ended.
 void PmBackgroundBegin();
 void PmBackgroundEnd();
+
+// Standard controls, dialogs, resources, drag and drop.
+#include "pmctl.h"

@@ -1,0 +1,29 @@
+#pragma once
+// The program's resources besides its pictures: the accelerator table, the
+// strings and the dialog templates, and the call that registers all of them
+// (pictures included) with the window system at start-up.
+#include "pm.h"
+
+#include <span>
+
+namespace qel::res {
+
+constexpr ULONG IconId = 11000;
+constexpr ULONG AccelTableId = 11000;
+constexpr ULONG SettingsDialogId = 13000;
+
+struct StringResource {
+    ULONG Id;
+    PCSZ Text;
+};
+
+std::span<const ACCEL> MainAccelerators();
+std::span<const StringResource> Strings();
+// The settings dialog: the dialog frame first, then its controls.
+std::span<const DLGTITEM> SettingsDialog();
+
+// Bitmaps (and the icon as a pointer), the accelerator table, the strings and
+// the dialog templates; false when the window system refused one.
+bool RegisterProgramResources();
+
+} // namespace qel::res
