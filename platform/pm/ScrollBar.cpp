@@ -65,6 +65,8 @@ RECTL Span(const Window* w, bool vert, LONG from, LONG to) {
 
 void Notify(HWND hwnd, USHORT code, LONG pos) {
     Window* w = Win(hwnd);
+    if (!w)
+        return; // the owner destroyed the bar while it was notified
     HWND owner = w->Owner ? w->Owner : w->Parent;
     ULONG msg = (w->Style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
     WinSendMsg(owner, msg, MPFROMSHORT(w->Id), MPFROM2SHORT(USHORT(pos), code));
@@ -198,7 +200,7 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Notify(hwnd, CodeOf(p), d->Pos);
             WinStartTimer(1, hwnd, RepeatTimer, 400);
         }
-        WinInvalidateRect(hwnd, nullptr, FALSE);
+        WinInvalidateRect(hwnd, nullptr, FALSE); // a no-op when the owner destroyed the bar
         return MRFROMLONG(TRUE);
     }
     case WM_MOUSEMOVE:
@@ -238,7 +240,9 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinInvalidateRect(hwnd, nullptr, FALSE);
             if (held == Part::Thumb)
                 Notify(hwnd, SB_SLIDERPOSITION, d->TrackPos);
-            Notify(hwnd, SB_ENDSCROLL, d->Pos);
+            // The owner may have destroyed the bar meanwhile.
+            if (ScrollData* still = Data(hwnd))
+                Notify(hwnd, SB_ENDSCROLL, still->Pos);
         }
         return MRFROMLONG(TRUE);
     default:

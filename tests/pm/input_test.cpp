@@ -136,6 +136,11 @@ TEST_F(PmTest, ScrollBarReportsLinePageAndSliderToTheFrameClient) {
     Run("press " + std::to_string(x) + " " + at(100) + "\nmove " + std::to_string(x) + " " + at(0) +
         "\nrelease " + std::to_string(x) + " " + at(0));
     EXPECT_EQ(Log(), (std::vector<std::string>{"v code 5 pos 0", "v code 6 pos 0", "v code 7 pos 300"}));
+    // Holding an arrow repeats after 400 ms, then every 60 ms.
+    Log().clear();
+    Run("press " + std::to_string(x) + " " + at(5) + "\nwait 520\nrelease " + std::to_string(x) + " " + at(5));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"v code 1 pos 300", "v code 1 pos 300", "v code 1 pos 300",
+                                               "v code 1 pos 300", "v code 7 pos 300"}));
     // A disabled bar reports nothing.
     Log().clear();
     WinEnableWindow(vs, FALSE);
