@@ -698,6 +698,11 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     swp.cy = cy;
     swp.hwnd = hwnd;
     swp.hwndInsertBehind = hwndInsertBehind;
+    if ((fl & SWP_ACTIVATE) && w->Parent == HWND_DESKTOP && !(fl & SWP_ZORDER)) {
+        // Activation brings the window up; as a z-order change a frame can adjust it.
+        swp.fl |= SWP_ZORDER;
+        swp.hwndInsertBehind = HWND_TOP;
+    }
     if (IsFrame(w) && (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)))
         WinSendMsg(hwnd, WM_MINMAXFRAME, &swp, nullptr); // the frame fills in the place
     if (!(swp.fl & SWP_NOADJUST) && (swp.fl & (SWP_SIZE | SWP_MOVE | SWP_ZORDER)))
@@ -758,12 +763,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     (void)oldY;
     if ((fl & SWP_ACTIVATE) && Win(hwnd)) {
         Window* top = Top(Win(hwnd));
-        if (top) {
-            if (Window* d = Win(HWND_DESKTOP))
-                InsertChild(d, top->Handle, HWND_TOP);
-            NotifyTopLevel(top);
+        if (top && top->Handle != hwnd)
+            WinSetWindowPos(top->Handle, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
+        else if (top)
             ActivateTop(top->Handle);
-        }
     }
     if (hide && isTop && Sys().Active == hwnd) {
         Window* d = Win(HWND_DESKTOP);
@@ -869,12 +872,8 @@ BOOL WinSetFocus(HWND, HWND hwndSetFocus) {
     if (Win(old))
         WinSendMsg(old, WM_SETFOCUS, MPFROMHWND(hwndSetFocus), MPFROMLONG(0));
     if (hwndSetFocus && s.Focus == hwndSetFocus) {
-        if (Window* top = Top(Win(hwndSetFocus)); top && s.Active != top->Handle) {
-            if (Window* d = Win(HWND_DESKTOP))
-                InsertChild(d, top->Handle, HWND_TOP);
-            NotifyTopLevel(top);
-            ActivateTop(top->Handle);
-        }
+        if (Window* top = Top(Win(hwndSetFocus)); top && s.Active != top->Handle)
+            WinSetWindowPos(top->Handle, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
         if (s.Focus == hwndSetFocus && Win(hwndSetFocus))
             WinSendMsg(hwndSetFocus, WM_SETFOCUS, MPFROMHWND(old), MPFROMLONG(1));
     }

@@ -108,3 +108,37 @@ TEST_F(PmTest, SystemMenuClosesAndMinMaxButtonsWork) {
     EXPECT_FALSE(Run("click " + std::to_string(p.x + 20) + " " + std::to_string(p.y + 10)));
     EXPECT_FALSE(WinIsWindow(Hab, popup));
 }
+
+namespace {
+
+HWND Floating = 0;
+PFNWP OldKeeper = nullptr;
+
+// As a layout frame keeps its floating toolbar above itself.
+MRESULT Keeper(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_ADJUSTWINDOWPOS) {
+        auto* swp = static_cast<SWP*>(mp1);
+        if (swp->fl & SWP_ZORDER) {
+            WinSetWindowPos(Floating, swp->hwndInsertBehind, 0, 0, 0, 0, SWP_ZORDER);
+            swp->hwndInsertBehind = Floating;
+        }
+    }
+    return OldKeeper(hwnd, msg, mp1, mp2);
+}
+
+} // namespace
+
+TEST_F(PmTest, ActivationIsAZOrderChangeAFrameCanAdjust) {
+    WinRegisterClass(Hab, "Watcher", Watcher, 0, 0);
+    HWND c = 0, other = 0;
+    HWND f = Frame(FCF_TITLEBAR | FCF_BORDER, "Watcher", &c, 10, 10, 200, 200);
+    Floating = Frame(FCF_DLGBORDER, "Watcher", &other, 50, 50, 50, 50);
+    HWND third = Frame(FCF_TITLEBAR | FCF_BORDER, "Watcher", &other, 300, 10, 200, 200);
+    OldKeeper = WinSubclassWindow(f, Keeper);
+    EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), third);
+    Run("click 20 150");
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), f);
+    EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), Floating);
+    EXPECT_EQ(WinQueryWindow(Floating, QW_NEXT), f);
+    EXPECT_EQ(WinQueryWindow(f, QW_NEXT), third);
+}
