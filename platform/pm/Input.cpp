@@ -125,10 +125,20 @@ static bool KeyMessage(const RawInput& in, QMSG& q) {
     q.mp2 = MPFROM2SHORT(in.Char, in.VKey);
     q.time = ULONG(Now());
     q.ptl = s.PointerPos;
-    if (!in.Up && s.Active)
-        if (HACCEL a = WinQueryAccelTable(0, s.Active))
-            if (WinTranslateAccel(0, s.Active, a, &q))
-                return true;
+    if (!in.Up) {
+        // The nearest table from the focus up through parents, and from a top
+        // level to its owner: a floating toolbar's keys reach its main frame.
+        HWND h = target;
+        for (int steps = 0; h && steps < 64; ++steps) {
+            Window* w = Win(h);
+            if (!w || h == HWND_DESKTOP || h == HWND_OBJECT)
+                break;
+            if (w->Accel)
+                if (WinTranslateAccel(0, h, w->Accel, &q))
+                    return true;
+            h = w->Parent == HWND_DESKTOP ? w->Owner : w->Parent;
+        }
+    }
     return target != 0;
 }
 

@@ -193,3 +193,18 @@ TEST_F(PmTest, TitleBarDragMovesAndSizeBorderDragResizesTheFrame) {
     EXPECT_EQ(s.x, 50);
     EXPECT_EQ(s.cx, 350);
 }
+
+TEST_F(PmTest, KeysInAnOwnedTopLevelWindowUseTheOwnersAccelerators) {
+    AddAccelTable(42);
+    WinRegisterClass(Hab, "Client", Client, 0, 0);
+    HWND client = 0, tbClient = 0;
+    HWND main = Frame(FCF_TITLEBAR | FCF_SIZEBORDER | FCF_ACCELTABLE, "Client", &client, 10, 10, 300, 200);
+    ULONG fcf = FCF_DLGBORDER;
+    HWND toolbar = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "Client", "", 0, 0, 11003, &tbClient);
+    WinSetOwner(toolbar, main);
+    WinSetWindowPos(toolbar, 0, 400, 10, 100, 50, SWP_SIZE | SWP_MOVE);
+    Run("click 450 30\nkey PageDown");
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), toolbar);
+    // The command goes to the frame that owns the table, which passes it to its client.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"down 47,17", "up 47,17", "command 12002 src 3"}));
+}
