@@ -146,6 +146,7 @@ struct EncodeOptions {
     int HSamp = 2, VSamp = 2; // luma sampling: 2×2 is 4:2:0, 1×1 is 4:4:4
     int Restart = 0;          // MCU rows per restart interval
     bool Adobe = true;        // only for CMYK: write the Adobe marker
+    int Padding = 0;          // APP15 segments of 65533 bytes before the image, which the reader skips
 };
 
 // A picture with edges and gradients in every channel, so that upsampling,
@@ -178,6 +179,9 @@ void WriteJpeg(const fs::path& path, const EncodeOptions& o) {
     if (o.Progressive) jpeg_simple_progression(&c);
     c.restart_in_rows = o.Restart;
     jpeg_start_compress(&c, TRUE);
+    const std::vector<uint8_t> padding(65533, 0x5A);
+    for (int i = 0; i < o.Padding; ++i)
+        jpeg_write_marker(&c, JPEG_APP0 + 15, padding.data(), unsigned(padding.size()));
     std::vector<uint8_t> row(size_t(o.Width) * o.Components);
     while (c.next_scanline < c.image_height) {
         const int y = int(c.next_scanline);
@@ -318,6 +322,8 @@ TEST_F(JpegReader, GeneratedFilesMatchDjpeg) {
         {"grey_w5", {5, 6, 1}},
         {"grey_w17", {17, 19, 1}},
         {"grey_w301_progressive", {301, 203, 1, true}},
+        // 8.6 MB: the skipped segments and the image cross the 8 MiB reads
+        {"beyond_one_read", {301, 203, 3, true, 2, 2, 0, true, 131}},
     };
     for (const Case& c : cases) {
         const fs::path file = Dir / (std::string(c.Name) + ".jpg");
