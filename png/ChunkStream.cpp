@@ -33,7 +33,6 @@ void tMiNGObject::OpenFile(const std::string& name) {
     for (int i = 0; i < 256; ++i) SampleMap[i] = GammaMap(i, 100000, 100000);
     FileGamma = 100000;
     TablesChanged = true;
-    Status = 0;
     OpenError.clear();
     // Read-only: the viewer never opens a picture for writing.
     try {

@@ -151,6 +151,15 @@ void tMingBMPObject::EmitRow() {
     j.step = 3 * int64_t(g.ColumnStep);
     j.dense = g.ColumnStep == 1;
     j.plain = j.dense && SampleIdentity;
+    // Full rows are built in a row buffer that stays in the cache, then
+    // streamed into the bitmap.
+    uint8_t* bitmapRow = nullptr;
+    if (j.dense) {
+        const size_t bytes = 3 * size_t(j.n) + 64;
+        if (OutRow.size() < bytes) OutRow.resize(bytes);
+        bitmapRow = j.out;
+        j.out = OutRow.data();
+    }
     const uint8_t* lut = SampleLut;
     switch (Format) {
     case 0x10: StoreRgb(j, lut, 3, 1); break;
@@ -170,6 +179,7 @@ void tMingBMPObject::EmitRow() {
     case 0x54: StorePalette(j, PaletteBgr, 1); break;
     default: break;
     }
+    if (bitmapRow) rowstore::StreamCopy(bitmapRow, OutRow.data(), 3 * size_t(j.n));
 }
 
 void tMingBMPObject::CompleteBitmap() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace qel {
@@ -161,6 +162,7 @@ private:
     void RefreshTables();
     uint8_t SampleLut[256] = {};   // DisplayGamma[SampleMap[i]]
     bool SampleIdentity = false;   // SampleLut maps every value to itself
+    std::vector<uint8_t> OutRow;   // a full row before it goes into the bitmap
     uint8_t PaletteBgr[256][4] = {}; // DisplayGamma of each palette entry, blue first
 };
 

@@ -4,6 +4,8 @@
 // scalar loop stores the rest. SSSE3 is checked at run time.
 #include "RowStore.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
 #define QEL_ROWSTORE_SSSE3 1
@@ -72,7 +74,21 @@ int32_t Rgb16(const uint8_t* s, uint8_t* out, int32_t n, int srcBpp) {
 }
 int32_t Grey8(const uint8_t* s, uint8_t* out, int32_t n) { return HasSsse3 ? ShuffleGrey(s, out, n) : 0; }
 
+void StreamCopy(uint8_t* to, const uint8_t* from, size_t n) {
+    size_t head = (16 - reinterpret_cast<uintptr_t>(to) % 16) % 16;
+    if (head > n) head = n;
+    std::memcpy(to, from, head);
+    size_t i = head;
+    for (; i + 16 <= n; i += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    std::memcpy(to + i, from + i, n - i);
+    _mm_sfence();
+}
+
 #else
+
+void StreamCopy(uint8_t* to, const uint8_t* from, size_t n) { std::memcpy(to, from, n); }
 
 int32_t Rgb8(const uint8_t*, uint8_t*, int32_t, int) { return 0; }
 int32_t Rgb16(const uint8_t*, uint8_t*, int32_t, int) { return 0; }
