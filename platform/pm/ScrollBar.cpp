@@ -160,25 +160,29 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!d)
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
+    // The owner sets these on every paint; only a change repaints the bar.
+    auto change = [&](LONG& field, LONG value) {
+        if (field != value) {
+            field = value;
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+        }
+    };
     switch (msg) {
     case SBM_SETSCROLLBAR:
-        d->First = SHORT1FROMMP(mp2);
-        d->Last = std::max<LONG>(SHORT2FROMMP(mp2), d->First);
-        d->Pos = std::clamp<LONG>(SHORT1FROMMP(mp1), d->First, d->Last);
-        WinInvalidateRect(hwnd, nullptr, FALSE);
+        change(d->First, SHORT1FROMMP(mp2));
+        change(d->Last, std::max<LONG>(SHORT2FROMMP(mp2), d->First));
+        change(d->Pos, std::clamp<LONG>(SHORT1FROMMP(mp1), d->First, d->Last));
         return MRFROMLONG(TRUE);
     case SBM_SETPOS:
-        d->Pos = std::clamp<LONG>(SHORT1FROMMP(mp1), d->First, d->Last);
-        WinInvalidateRect(hwnd, nullptr, FALSE);
+        change(d->Pos, std::clamp<LONG>(SHORT1FROMMP(mp1), d->First, d->Last));
         return MRFROMLONG(TRUE);
     case SBM_QUERYPOS:
         return MRFROMSHORT(USHORT(d->Pos));
     case SBM_QUERYRANGE:
         return MRFROM2SHORT(USHORT(d->First), USHORT(d->Last));
     case SBM_SETTHUMBSIZE:
-        d->Visible = SHORT1FROMMP(mp1);
-        d->Total = SHORT2FROMMP(mp1);
-        WinInvalidateRect(hwnd, nullptr, FALSE);
+        change(d->Visible, SHORT1FROMMP(mp1));
+        change(d->Total, SHORT2FROMMP(mp1));
         return MRFROMLONG(TRUE);
     case WM_PAINT:
         Paint(hwnd);

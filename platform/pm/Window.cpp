@@ -624,13 +624,17 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
     if (w->Text == text)
         return TRUE;
     w->Text = text;
-    if (IsFrame(w))
+    bool frame = IsFrame(w);
+    if (frame)
         if (HWND tb = WinWindowFromID(hwnd, FID_TITLEBAR)) {
             Win(tb)->Text = text;
             WinInvalidateRect(tb, nullptr, FALSE);
         }
     WinSendMsg(hwnd, WM_SETWINDOWPARAMS, nullptr, nullptr);
-    WinInvalidateRect(hwnd, nullptr, FALSE);
+    // A frame shows its text only in the title bar; repainting all of it
+    // would repaint the client (which may set the title while it paints).
+    if (!frame && Win(hwnd))
+        WinInvalidateRect(hwnd, nullptr, FALSE);
     return TRUE;
 }
 

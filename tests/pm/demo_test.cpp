@@ -8,13 +8,14 @@
 
 namespace {
 
-std::string RunDemo(const std::string& script, const std::string& picture, int& status) {
+// Standard output only, unless asked for both: a library may warn on standard error.
+std::string RunDemo(const std::string& script, const std::string& picture, int& status, bool withErrors = false) {
     std::string dir = ::testing::TempDir();
     // ctest runs the tests side by side: each its own script file.
     std::string path = dir + "/pm_demo_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     std::ofstream(path) << script;
     std::string cmd = std::string(QEL_PM_DEMO) + " --backend=headless --desktop=800x600 --script=" + path + " " +
-                      picture + " 2>&1";
+                      picture + (withErrors ? " 2>&1" : "");
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -51,7 +52,7 @@ TEST(PmDemo, ScriptPrintsTheTreeTakesAScreenshotAndQuitsOnCtrlW) {
 
 TEST(PmDemo, MalformedScriptIsRefusedWithItsLine) {
     int status = 0;
-    std::string out = RunDemo("idle\njump 3 4\n", std::string(QEL_CORPUS) + "/bmpsuite/g/rgb24.bmp", status);
+    std::string out = RunDemo("idle\njump 3 4\n", std::string(QEL_CORPUS) + "/bmpsuite/g/rgb24.bmp", status, true);
     EXPECT_NE(out.find("line 2: unknown command \"jump\""), std::string::npos) << out;
     EXPECT_NE(status, 0);
 }
