@@ -91,7 +91,7 @@ bool WorkPending() {
         return true;
     for (auto& w : s.Desktop ? s.Desktop->Children : std::vector<HWND>{}) {
         Window* t = Win(w);
-        if (t && IsShowing(t) && !WinIsRectEmpty(0, &t->Invalid))
+        if (t && IsShowing(t) && !t->Invalid.empty())
             return true;
     }
     return false;

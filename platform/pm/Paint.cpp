@@ -24,19 +24,48 @@ void ResizeSurface(Window* top) {
     top->SurfaceW = std::min(top->Cx, capW);
     top->SurfaceH = std::min(top->Cy, capH);
     top->Surface.assign(size_t(top->SurfaceW) * size_t(top->SurfaceH), 0xC0C0C0);
-    top->Invalid = RECTL{0, 0, top->Cx, top->Cy};
+    top->Invalid.assign(1, RECTL{0, 0, top->Cx, top->Cy});
 }
 
 void InvalidateTopRect(Window* top, const RECTL& r) {
     RECTL c = Clip(r, RECTL{0, 0, top->Cx, top->Cy});
     if (WinIsRectEmpty(0, &c))
         return;
-    WinUnionRect(0, &top->Invalid, &top->Invalid, &c);
+    // Separate areas stay separate, so a title bar and a scroll bar changing
+    // together do not repaint the client between them; past a few, the two
+    // rectangles whose union grows least are merged.
+    auto& v = top->Invalid;
+    for (RECTL& r0 : v) {
+        RECTL u;
+        WinUnionRect(0, &u, &r0, &c);
+        if (WinEqualRect(0, &u, &r0))
+            return;
+    }
+    v.push_back(c);
+    constexpr size_t MaxRects = 8;
+    while (v.size() > MaxRects) {
+        auto area = [](const RECTL& r) { return int64_t(r.xRight - r.xLeft) * (r.yTop - r.yBottom); };
+        size_t bi = 0, bj = 1;
+        int64_t best = INT64_MAX;
+        for (size_t i = 0; i < v.size(); ++i)
+            for (size_t j = i + 1; j < v.size(); ++j) {
+                RECTL u;
+                WinUnionRect(0, &u, &v[i], &v[j]);
+                int64_t grow = area(u) - area(v[i]) - area(v[j]);
+                if (grow < best)
+                    best = grow, bi = i, bj = j;
+            }
+        WinUnionRect(0, &v[bi], &v[bi], &v[bj]);
+        v.erase(v.begin() + long(bj));
+    }
     System& s = Sys();
     if (s.Host && s.Host->Wake)
         s.Host->Wake();
 }
 
+// The windows meeting one invalid rectangle, back to front, each clipped to it.
+// Each rectangle of a top level is painted on its own, so a window never paints
+// outside what is invalid and nothing above it is left overwritten.
 static void Collect(Window* w, const RECTL& inv, std::deque<std::pair<HWND, RECTL>>& out) {
     if (!w || !(w->Style & WS_VISIBLE) || w->Destroying)
         return;
@@ -48,17 +77,22 @@ static void Collect(Window* w, const RECTL& inv, std::deque<std::pair<HWND, RECT
         Collect(Win(c), inv, out);
 }
 
+static void CollectAll(Window* top, const std::vector<RECTL>& inv, std::deque<std::pair<HWND, RECTL>>& out) {
+    for (const RECTL& r : inv)
+        Collect(top, r, out);
+}
+
 bool BuildPaintBatch() {
     System& s = Sys();
     if (!s.Desktop)
         return false;
     for (HWND h : s.Desktop->Children) {
         Window* t = Win(h);
-        if (!t || !IsShowing(t) || WinIsRectEmpty(0, &t->Invalid))
+        if (!t || !IsShowing(t) || t->Invalid.empty())
             continue;
-        RECTL inv = t->Invalid;
-        t->Invalid = {};
-        Collect(t, inv, s.PaintBatch);
+        std::vector<RECTL> inv;
+        inv.swap(t->Invalid);
+        CollectAll(t, inv, s.PaintBatch);
         NotifyTopLevel(t);
         if (!s.PaintBatch.empty())
             return true;
@@ -235,12 +269,12 @@ BOOL WinUpdateWindow(HWND hwnd) {
     if (!w)
         return FALSE;
     Window* top = Top(w);
-    if (!top || WinIsRectEmpty(0, &top->Invalid))
+    if (!top || top->Invalid.empty())
         return TRUE;
     std::deque<std::pair<HWND, RECTL>> batch;
-    RECTL inv = top->Invalid;
-    top->Invalid = {};
-    Collect(top, inv, batch);
+    std::vector<RECTL> inv;
+    inv.swap(top->Invalid);
+    CollectAll(top, inv, batch);
     for (auto& [h, r] : batch)
         if (Window* c = Win(h)) {
             c->PaintUpdate = r;

@@ -49,7 +49,7 @@ struct Window {
     // invalid area in window coordinates.
     std::vector<uint32_t> Surface;
     int32_t SurfaceW = 0, SurfaceH = 0;
-    RECTL Invalid{};
+    std::vector<RECTL> Invalid; // a few disjoint-ish rectangles, window coordinates
     HACCEL Accel = 0;
     RECTL PaintUpdate{}; // top-level coordinates, set for the WM_PAINT being handled
 };

@@ -142,3 +142,39 @@ TEST_F(PmTest, ActivationIsAZOrderChangeAFrameCanAdjust) {
     EXPECT_EQ(WinQueryWindow(Floating, QW_NEXT), f);
     EXPECT_EQ(WinQueryWindow(f, QW_NEXT), third);
 }
+
+namespace {
+
+int PanePaints = 0;
+
+// As the viewer's pane: every paint renews the frame's title and its scroll bar.
+MRESULT TitleSetter(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_PAINT) {
+        ++PanePaints;
+        HWND frame = WinQueryWindow(hwnd, QW_PARENT);
+        WinSetWindowText(frame, "QEL:a.bmp   1/1 scale(100%) Timer:1sec");
+        HWND vs = WinWindowFromID(frame, FID_VERTSCROLL);
+        WinSendMsg(vs, SBM_SETSCROLLBAR, MPFROMSHORT(300), MPFROM2SHORT(0, 600));
+        WinSendMsg(vs, SBM_SETTHUMBSIZE, MPFROM2SHORT(400, 1000), nullptr);
+        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+        WinEndPaint(hps);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+} // namespace
+
+TEST_F(PmTest, APaintThatRenewsTitleAndScrollBarDoesNotRepaintItself) {
+    WinRegisterClass(Hab, "TitleSetter", TitleSetter, 0, 0);
+    HWND client = 0;
+    HWND f = Frame(FCF_TITLEBAR | FCF_SIZEBORDER | FCF_VERTSCROLL, "TitleSetter", &client);
+    Run("idle");
+    EXPECT_EQ(PanePaints, 1);
+    char title[64];
+    WinQueryWindowText(f, sizeof title, title);
+    EXPECT_STREQ(title, "QEL:a.bmp   1/1 scale(100%) Timer:1sec");
+    WinInvalidateRect(client, nullptr, FALSE);
+    Run("idle");
+    EXPECT_EQ(PanePaints, 2);
+}
