@@ -410,8 +410,12 @@ MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PresSpace* ps = Space(hps);
         if (ps)
             ps->FontName = "9.WarpSans Bold";
+        // Centred while it fits; a longer title shows its beginning.
+        POINTL box[TXTBOX_COUNT];
+        GpiQueryTextBox(hps, LONG(text.size()), text.c_str(), TXTBOX_COUNT, box);
+        ULONG align = box[TXTBOX_TOPRIGHT].x > tr.xRight - tr.xLeft ? DT_LEFT : DT_CENTER;
         WinDrawText(hps, -1, text.c_str(), &tr,
-                    active ? SYSCLR_ACTIVETITLETEXT : SYSCLR_INACTIVETITLETEXT, 0, DT_CENTER | DT_VCENTER);
+                    active ? SYSCLR_ACTIVETITLETEXT : SYSCLR_INACTIVETITLETEXT, 0, align | DT_VCENTER);
         WinEndPaint(hps);
         return nullptr;
     }

@@ -191,6 +191,8 @@ BOOL WinTerminate(HAB) {
     return TRUE;
 }
 
+HAB WinQueryAnchorBlock(HWND hwnd) { return Win(hwnd) && Sys().Initialized ? 1 : 0; }
+
 HMQ WinCreateMsgQueue(HAB hab, LONG) {
     System& s = Sys();
     if (hab == 0 || !s.Initialized)

@@ -39,7 +39,7 @@ constexpr LHANDLE NULLHANDLE = 0;
 using PFNWP = MRESULT (*)(HWND, ULONG, MPARAM, MPARAM);
 
 // ---- parameter packing -----------------------------------------------------
-inline MPARAM MPVOID() { return nullptr; }
+constexpr MPARAM MPVOID = nullptr;
 inline MPARAM MPFROMP(const void* p) { return const_cast<void*>(p); }
 inline MPARAM MPFROMHWND(HWND h) { return reinterpret_cast<MPARAM>(uintptr_t(h)); }
 inline MPARAM MPFROMLONG(ULONG l) { return reinterpret_cast<MPARAM>(uintptr_t(l)); }
@@ -493,6 +493,7 @@ constexpr ULONG QPF_PURERGBCOLOR = 0x8;
 // ---- start and end ---------------------------------------------------------------
 HAB WinInitialize(ULONG options);
 BOOL WinTerminate(HAB hab);
+HAB WinQueryAnchorBlock(HWND hwnd);
 HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
 BOOL WinDestroyMsgQueue(HMQ hmq);
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last);
