@@ -1,6 +1,8 @@
-// pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] PICTURE
+// pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] PICTURE | --layout
 // Shows PICTURE in a frame with title bar, system menu, min/max buttons, size
 // border and both scroll bars; Ctrl+w quits through the accelerator table.
+#include "DemoWindow.h"
+#include "LayoutDemo.h"
 #include "MkBMP.h"
 #include "PictureBitmap.h"
 #include "headless/Headless.h"
@@ -113,7 +115,7 @@ void RegisterAccelerators() {
 }
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "pm-demo: %s\nUsage: pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] PICTURE\n", why);
+    std::fprintf(stderr, "pm-demo: %s\nUsage: pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] PICTURE | --layout\n", why);
     return 1;
 }
 
@@ -122,6 +124,7 @@ int Usage(const char* why) {
 int main(int argc, char** argv) {
     qel::headless::Options host;
     std::string picture;
+    bool layout = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         std::string error;
@@ -133,6 +136,8 @@ int main(int argc, char** argv) {
                 return Usage(error.c_str());
         } else if (a.rfind("--script=", 0) == 0)
             host.ScriptPath = a.substr(9);
+        else if (a == "--layout")
+            layout = true;
         else if (a.rfind("--", 0) == 0)
             return Usage(("unknown option " + a).c_str());
         else if (picture.empty())
@@ -140,7 +145,7 @@ int main(int argc, char** argv) {
         else
             return Usage("one picture only");
     }
-    if (picture.empty())
+    if (picture.empty() && !layout)
         return Usage("no picture given");
     std::string error;
     if (!qel::headless::Start(host, error))
@@ -154,6 +159,12 @@ int main(int argc, char** argv) {
         WinTerminate(hab);
         return -2;
     }
+    if (layout) {
+        RunLayoutDemo(hab);
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+        return 0;
+    }
     static qel::BitmapViewClass viewer;
     Viewer = &viewer;
     LoadPicture(picture);
@@ -166,18 +177,13 @@ int main(int argc, char** argv) {
     HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "DemoClient", title.c_str(), 0, 0,
                                     DemoId, &client);
     if (frame) {
-        SWP desk;
-        WinQueryWindowPos(HWND_DESKTOP, &desk);
-        WinSetWindowPos(frame, 0, desk.x + desk.cx / 8, desk.y + desk.cy / 8, desk.cx / 4 * 3, desk.cy / 4 * 3,
-                        SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+        PlaceOnDesktop(frame);
         // The vertical bar scrolls an imaginary range; the horizontal one shows the disabled look.
         HWND vs = WinWindowFromID(frame, FID_VERTSCROLL), hs = WinWindowFromID(frame, FID_HORZSCROLL);
         WinSendMsg(vs, SBM_SETSCROLLBAR, MPFROMSHORT(0), MPFROM2SHORT(0, 100));
         WinSendMsg(vs, SBM_SETTHUMBSIZE, MPFROM2SHORT(25, 125), nullptr);
         WinEnableWindow(hs, FALSE);
-        QMSG q;
-        while (WinGetMsg(hab, &q, 0, 0, 0))
-            WinDispatchMsg(hab, &q);
+        RunMessageLoop(hab);
         WinDestroyWindow(frame);
     }
     WinDestroyMsgQueue(hmq);

@@ -1,4 +1,6 @@
 // End to end: pm-demo on the headless desktop, driven by a script.
+#include "DemoRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,20 +12,7 @@ namespace {
 
 // Standard output only, unless asked for both: a library may warn on standard error.
 std::string RunDemo(const std::string& script, const std::string& picture, int& status, bool withErrors = false) {
-    std::string dir = ::testing::TempDir();
-    // ctest runs the tests side by side: each its own script file.
-    std::string path = dir + "/pm_demo_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-    std::ofstream(path) << script;
-    std::string cmd = std::string(QEL_PM_DEMO) + " --backend=headless --desktop=800x600 --script=" + path + " " +
-                      picture + (withErrors ? " 2>&1" : "");
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    status = p ? pclose(p) : -1;
-    return out;
+    return qel::test::RunPmDemo(QEL_PM_DEMO, script, "--desktop=800x600 " + picture, status, withErrors);
 }
 
 } // namespace
