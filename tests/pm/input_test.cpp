@@ -107,6 +107,15 @@ TEST_F(PmTest, CaptureKeepsMouseMessagesOutsideTheWindow) {
     Log().clear();
     Run("dblclick 105 105\nclick 105 105 right");
     EXPECT_EQ(Log(), (std::vector<std::string>{"down 5,5", "up 5,5", "dbl 5,5", "up 5,5", "down2 5,5"}));
+    // A shape set by a procedure holds until the default mouse handling puts the arrow back.
+    for (LONG shape : {SPTR_MOVE, SPTR_SIZEWE, SPTR_SIZENS}) {
+        HPOINTER p = WinQuerySysPointer(HWND_DESKTOP, shape, FALSE);
+        EXPECT_NE(p, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+        WinSetPointer(HWND_DESKTOP, p);
+        EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), p);
+    }
+    Run("move 120 120");
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
     (void)w;
 }
 

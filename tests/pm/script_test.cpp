@@ -1,0 +1,78 @@
+// The headless script language: what each line becomes, and what is refused.
+#include "headless/Script.h"
+#include "pm/pm.h"
+
+#include <gtest/gtest.h>
+
+using qel::headless::Command;
+using qel::headless::KeyStroke;
+
+TEST(Script, KeysNameTheirVirtualKeyCharacterAndModifiers) {
+    struct Case {
+        const char* Name;
+        bool Ok;
+        uint16_t VKey, Char, Mods;
+    } cases[] = {
+        {"PageDown", true, VK_PAGEDOWN, 0, 0},     {"pageup", true, VK_PAGEUP, 0, 0},
+        {"Ctrl+w", true, 0, 'w', KC_CTRL},         {"Ctrl+f", true, 0, 'f', KC_CTRL},
+        {"Space", true, VK_SPACE, ' ', 0},         {"Escape", true, VK_ESC, 27, 0},
+        {"Tab", true, VK_TAB, 9, 0},               {"Enter", true, VK_NEWLINE, 13, 0},
+        {"Left", true, VK_LEFT, 0, 0},             {"Shift+Tab", true, VK_TAB, 9, KC_SHIFT},
+        {"Shift+a", true, 0, 'A', KC_SHIFT},       {"Alt+Ctrl+x", true, 0, 'x', KC_CTRL | KC_ALT},
+        {"F12", true, VK_F1 + 11, 0, 0},           {"+", true, 0, '+', 0},
+        {"F13", false, 0, 0, 0},                   {"Hyper+a", false, 0, 0, 0},
+        {"Ctrl+", false, 0, 0, 0},                 {"PageSideways", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        KeyStroke k;
+        ASSERT_EQ(qel::headless::ParseKey(c.Name, k), c.Ok);
+        if (!c.Ok)
+            continue;
+        EXPECT_EQ(k.VKey, c.VKey);
+        EXPECT_EQ(k.Char, c.Char);
+        EXPECT_EQ(k.Mods, c.Mods);
+    }
+}
+
+TEST(Script, LinesBecomeCommandsWithCommentsAndBlankLinesSkipped) {
+    std::vector<Command> out;
+    std::string error;
+    ASSERT_TRUE(qel::headless::ParseScript("# start\n\nkey PageDown   # next\r\ntype Hi there\nclick 10 -20 right\n"
+                                           "dblclick 1 2\nwait 700\nidle\nscreenshot out dir/a b.png\nprint title\n"
+                                           "print tree\ndrop /pics/a b.jpg\ndropcolor #404040 # dark\nmove 3 4",
+                                           out, error))
+        << error;
+    ASSERT_EQ(out.size(), 12u);
+    EXPECT_EQ(out[0].What, Command::Key);
+    EXPECT_EQ(out[0].Line, 3);
+    EXPECT_EQ(out[1].What, Command::Type);
+    ASSERT_EQ(out[1].Keys.size(), 8u);
+    EXPECT_EQ(out[1].Keys[0].Mods, KC_SHIFT);
+    EXPECT_EQ(out[1].Keys[2].VKey, VK_SPACE);
+    EXPECT_EQ(out[2].What, Command::Click);
+    EXPECT_EQ(out[2].Y, -20);
+    EXPECT_EQ(out[2].Button, 2);
+    EXPECT_EQ(out[3].What, Command::DblClick);
+    EXPECT_EQ(out[4].Ms, 700u);
+    EXPECT_EQ(out[6].Text, "out dir/a b.png");
+    EXPECT_EQ(out[7].What, Command::PrintTitle);
+    EXPECT_EQ(out[8].What, Command::PrintTree);
+    EXPECT_EQ(out[9].Text, "/pics/a b.jpg");
+    EXPECT_EQ(out[10].Colour, 0x404040u);
+    EXPECT_EQ(out[11].What, Command::Move);
+}
+
+TEST(Script, MalformedLinesAreRefusedNamingTheLine) {
+    const char* bad[] = {"jump 1 2",     "click 1",         "click 1 2 middle", "move 1 2 right",
+                         "wait -1",      "wait 1e3",        "wait 86400001",    "key",
+                         "key Ctrl+w x", "print nothing",   "screenshot",       "dropcolor 404040",
+                         "dropcolor #40404G", "click 40000 1", "idle now",       "type a\tb"};
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        std::vector<Command> out;
+        std::string error;
+        EXPECT_FALSE(qel::headless::ParseScript(std::string("idle\n") + line, out, error));
+        EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+    }
+}
