@@ -227,6 +227,8 @@ TEST_F(UiTest, DraggingTheBarKeepsTheShareWithin2And98) {
     ASSERT_NE(c.Rec, nullptr);
     RECTL bar = DesktopRect(WinWindowFromID(c.Frame, FID_CLIENT));
     LONG y = bar.yBottom + 50;
+    Run("move " + std::to_string(bar.xLeft) + " " + std::to_string(y) + "\n");
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), WinQuerySysPointer(HWND_DESKTOP, SPTR_SIZEWE, FALSE));
     // A click without a move changes nothing.
     Run("press " + std::to_string(bar.xLeft) + " " + std::to_string(y) + "\nrelease " +
         std::to_string(bar.xLeft) + " " + std::to_string(y) + "\n");

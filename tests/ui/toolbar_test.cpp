@@ -275,6 +275,8 @@ TEST_F(ToolbarTest, HoverRaisesTheEdgeAndHoldsTheCapture) {
     Attach(ProgramToolbar.Flags);
     HWND button = Item(12001);
     RECTL r = DesktopRect(button);
+    Run("move " + At(Centre(Grip())) + "\n");
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), WinQuerySysPointer(HWND_DESKTOP, SPTR_MOVE, FALSE));
     Run("move " + At(Centre(r)) + "\n");
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), button);
     auto shot = qel::headless::Snapshot();
@@ -363,6 +365,25 @@ TEST_F(ToolbarTest, DestroyedToolbarTakesItsBubbleButtonsAndNodeAlong) {
     // A new one attaches as before.
     Attach(0x05);
     EXPECT_EQ(QueryCellRecord(Frame)->Toolbars->Toolbar, Toolbar);
+}
+
+TEST_F(ToolbarTest, SetToolbarFlagsReformatsTheParent) {
+    Attach(ProgramToolbar.Flags);
+    SetToolbarFlags(TBF_FLOATED, Toolbar); // what the shell does before replacing it
+    EXPECT_EQ(Flags(), TBF_FLOATED);
+    EXPECT_EQ(Pos(WinWindowFromID(Frame, 11001)).x, 4);
+}
+
+TEST_F(ToolbarTest, AnEmptyItemTextComesFromTheStringResources) {
+    ASSERT_TRUE(PmAddStringResource(12002, " from the strings "));
+    const ToolbarItem items[] = {{12001, ""}, {12002, ""}, {0, ""}};
+    Toolbar = AttachToolbar({0x05, ProgramToolbarId, items}, Frame);
+    ASSERT_NE(Toolbar, 0u);
+    Run("move " + At(Centre(DesktopRect(Item(12002)))) + "\nwait 700\n");
+    EXPECT_EQ(BubbleText(), " from the strings ");
+    Run("move " + At(Centre(DesktopRect(Item(12001)))) + "\nmove " + At(Centre(DesktopRect(Item(12001)))) +
+        "\nwait 700\n");
+    EXPECT_EQ(BubbleText(), ""); // no string of that id: the text stays empty
 }
 
 TEST_F(ToolbarTest, AttachNeedsACell) {
