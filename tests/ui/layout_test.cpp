@@ -156,6 +156,26 @@ MRESULT CountingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return block->PreviousProc(hwnd, msg, mp1, mp2);
 }
 
+int FrameSeen = 0;
+MRESULT OwnFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    ++FrameSeen;
+    return QueryCellRecord(hwnd)->PreviousProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(UiTest, ACellsOwnFrameProcedureReplacesTheCellsHandling) {
+    LayoutDef def = Cell(LF_STACKED, &FirstDef, nullptr);
+    def.WindowProc = OwnFrameProc;
+    HWND frame = CreateCell(0, HWND_DESKTOP, &def);
+    ASSERT_NE(frame, 0u);
+    FrameSeen = 0;
+    WinSetWindowPos(frame, 0, 0, 0, 300, 200, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+    EXPECT_GT(FrameSeen, 0);
+    // The plain frame's formatting: the client keeps the area, the child is not placed.
+    EXPECT_EQ(Geometry(Pos(WinWindowFromID(frame, FID_CLIENT))), "0,0,300,200");
+    EXPECT_EQ(Geometry(Pos(WinWindowFromID(frame, FirstId))), "0,0,0,0");
+    EXPECT_EQ(FindLayoutWindow(FirstId, frame), 0u);
+}
+
 TEST_F(UiTest, DefinitionProceduresReachThePreviousOneThroughTheirBlock) {
     LayoutDef child = Plain(FirstId);
     child.WindowProc = CountingProc;
