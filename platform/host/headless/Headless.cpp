@@ -4,6 +4,8 @@
 #include "Headless.h"
 
 #include "Script.h"
+#include "os/Names.h"
+#include "pm/DragHost.h"
 #include "pm/Host.h"
 
 #include <chrono>
@@ -30,7 +32,6 @@ struct State {
     std::condition_variable Wakeup;
     bool Woken = false;
     std::function<void(const std::string&)> Output;
-    std::function<void(const std::string&, int32_t, int32_t)> Drop;
     POINTL Pointer;
     bool PointerKnown = false;
 };
@@ -74,6 +75,14 @@ void MoveTo(int32_t x, int32_t y) {
 void PressRelease(int button, int32_t x, int32_t y, bool fresh) {
     pm::HostMouse(pm::MouseAction::Press, button, x, y, fresh);
     pm::HostMouse(pm::MouseAction::Release, button, x, y);
+}
+
+// A file manager names what it drops in full.
+std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    for (const std::string& p : paths)
+        out.push_back(qel::os::FullName(p));
+    return out;
 }
 
 // Runs one command; true when it gave the window system something to do.
@@ -129,23 +138,16 @@ bool Execute(const Command& c) {
             Print("tree: " + line);
         return false;
     }
-    case Command::Drop: {
-        POINTL p;
-        WinQueryPointerPos(HWND_DESKTOP, &p);
-        if (s.Drop)
-            s.Drop(c.Text, p.x, p.y);
-        else
-            std::fprintf(stderr, "line %d: drop is not available\n", c.Line);
-        return true;
-    }
+    case Command::Drop:
     case Command::DropColor: {
+        // At the pointer's last place, performed in turn with the posted messages.
         POINTL p;
         WinQueryPointerPos(HWND_DESKTOP, &p);
-        if (HWND h = WinWindowFromPoint(HWND_DESKTOP, &p, TRUE); h && h != HWND_DESKTOP) {
-            ULONG rgb = c.Colour;
-            WinSetPresParam(h, PP_BACKGROUNDCOLOR, sizeof rgb, &rgb);
-        }
-        return true;
+        bool queued = c.What == Command::Drop ? pm::HostDropFiles(p.x, p.y, AbsolutePaths(c.Paths))
+                                              : pm::HostDropColour(p.x, p.y, c.Colour);
+        if (!queued)
+            std::fprintf(stderr, "line %d: the drop was refused\n", c.Line);
+        return queued;
     }
     }
     return false;
@@ -319,9 +321,5 @@ Image Snapshot() {
 uint64_t Clock() { return St().Clock; }
 
 void SetOutput(std::function<void(const std::string&)> sink) { St().Output = std::move(sink); }
-
-void SetDropHandler(std::function<void(const std::string&, int32_t, int32_t)> handler) {
-    St().Drop = std::move(handler);
-}
 
 } // namespace qel::headless

@@ -38,7 +38,5 @@ bool WritePng(const Image& image, const std::string& path, std::string& error);
 uint64_t Clock();
 // Where "print" lines go (default: standard output).
 void SetOutput(std::function<void(const std::string& line)> sink);
-// A file-manager drop at a desktop point, handled by the drag-and-drop layer.
-void SetDropHandler(std::function<void(const std::string& path, int32_t x, int32_t y)> handler);
 
 } // namespace qel::headless

@@ -109,6 +109,38 @@ bool ParseKey(std::string_view name, KeyStroke& out) {
     return false;
 }
 
+// "drop" paths: blank-separated, or in double quotes when they hold blanks.
+bool DropPaths(std::string_view rest, std::vector<std::string>& out) {
+    constexpr size_t MaxPaths = 256;
+    out.clear();
+    size_t i = 0;
+    while (i < rest.size()) {
+        if (rest[i] == ' ' || rest[i] == '\t') {
+            ++i;
+            continue;
+        }
+        size_t end;
+        if (rest[i] == '"') {
+            end = rest.find('"', i + 1);
+            if (end == std::string_view::npos || end == i + 1)
+                return false;
+            out.emplace_back(rest.substr(i + 1, end - i - 1));
+            ++end;
+            if (end < rest.size() && rest[end] != ' ' && rest[end] != '\t')
+                return false;
+        } else {
+            end = rest.find_first_of(" \t", i);
+            if (end == std::string_view::npos)
+                end = rest.size();
+            out.emplace_back(rest.substr(i, end - i));
+        }
+        if (out.size() > MaxPaths)
+            return false;
+        i = end;
+    }
+    return !out.empty();
+}
+
 bool ParseScript(std::string_view text, std::vector<Command>& out, std::string& error) {
     out.clear();
     int lineNo = 0;
@@ -223,9 +255,8 @@ bool ParseScript(std::string_view text, std::vector<Command>& out, std::string& 
             else
                 return fail("print title or print tree");
         } else if (verb == "drop") {
-            c.Text = rest();
-            if (c.Text.empty())
-                return fail("expected a path");
+            if (!DropPaths(line.substr(line.find(w[0]) + w[0].size()), c.Paths))
+                return fail("expected paths, a path with blanks in double quotes");
             c.What = Command::Drop;
         } else if (verb == "dropcolor") {
             std::string_view v = w.size() == 2 ? w[1] : std::string_view();

@@ -23,7 +23,8 @@ struct Command {
     uint32_t Ms = 0;
     uint32_t Colour = 0;
     std::vector<KeyStroke> Keys; // Key: one stroke; Type: one per character
-    std::string Text;            // Screenshot: file; Drop: path
+    std::string Text;            // Screenshot: file
+    std::vector<std::string> Paths; // Drop: one item per path
 };
 
 // False with a message naming the line when the script is malformed.
