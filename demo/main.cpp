@@ -1,7 +1,9 @@
-// pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] PICTURE | --layout
+// pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] [--dialog] PICTURE | --layout
 // Shows PICTURE in a frame with title bar, system menu, min/max buttons, size
 // border and both scroll bars; Ctrl+w quits through the accelerator table.
+// --dialog opens the demo dialog over the frame; a dropped picture is shown.
 #include "DemoWindow.h"
+#include "Extras.h"
 #include "LayoutDemo.h"
 #include "MkBMP.h"
 #include "PictureBitmap.h"
@@ -85,6 +87,18 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinEndPaint(hps);
         return nullptr;
     }
+    case DM_DRAGOVER:
+        return MRFROM2SHORT(DOR_DROP, DO_MOVE);
+    case DM_DROP: {
+        std::string path;
+        if (demo::DroppedPath(mp1, path)) {
+            Failure.clear();
+            LoadPicture(path);
+            WinSetWindowText(WinQueryWindow(hwnd, QW_PARENT), ("pm-demo: " + path).c_str());
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return nullptr;
+    }
     case WM_COMMAND:
         if (SHORT1FROMMP(mp1) == CmdExit)
             WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
@@ -115,7 +129,7 @@ void RegisterAccelerators() {
 }
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "pm-demo: %s\nUsage: pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] PICTURE | --layout\n", why);
+    std::fprintf(stderr, "pm-demo: %s\nUsage: pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] [--dialog] PICTURE | --layout\n", why);
     return 1;
 }
 
@@ -125,6 +139,7 @@ int main(int argc, char** argv) {
     qel::headless::Options host;
     std::string picture;
     bool layout = false;
+    bool dialog = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         std::string error;
@@ -138,6 +153,8 @@ int main(int argc, char** argv) {
             host.ScriptPath = a.substr(9);
         else if (a == "--layout")
             layout = true;
+        else if (a == "--dialog")
+            dialog = true;
         else if (a.rfind("--", 0) == 0)
             return Usage(("unknown option " + a).c_str());
         else if (picture.empty())
@@ -183,6 +200,8 @@ int main(int argc, char** argv) {
         WinSendMsg(vs, SBM_SETSCROLLBAR, MPFROMSHORT(0), MPFROM2SHORT(0, 100));
         WinSendMsg(vs, SBM_SETTHUMBSIZE, MPFROM2SHORT(25, 125), nullptr);
         WinEnableWindow(hs, FALSE);
+        if (dialog && demo::RegisterDialogResources())
+            demo::RunDialogDemo(client);
         RunMessageLoop(hab);
         WinDestroyWindow(frame);
     }

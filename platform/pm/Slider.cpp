@@ -96,7 +96,7 @@ void Paint(HWND hwnd, const Window* w, const SliderData& d) {
     // The scale: ticks on the increments, and their texts beyond the ticks.
     for (size_t i = 0; i < d.Ticks.size(); ++i) {
         LONG x = g.X0 + LONG(i) * g.Spacing, len = d.Ticks[i];
-        LONG from = g.ScaleAbove ? g.ArmBottom + ArmHeight + 2 : g.ArmBottom - 2 - len;
+        LONG from = g.ScaleAbove ? g.ArmBottom + ArmHeight + 4 : g.ArmBottom - 4 - len; // clear of the focus frame
         if (len > 0) {
             RECTL tick{x, from, x + 1, from + len};
             WinFillRect(hps, &tick, enabled ? CLR_BLACK : SYSCLR_BUTTONDARK);

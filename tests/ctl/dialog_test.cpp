@@ -245,3 +245,36 @@ TEST_F(DialogTest, OkStoresCycleAndGammaTogetherCancelNeither) {
     EXPECT_EQ(V.CycleIndex, 4);
     EXPECT_DOUBLE_EQ(V.Gamma, 0.0);
 }
+
+TEST_F(DialogTest, DefaultEmphasisFocusAndArmShowOnTheScreen) {
+    V.Gamma = 1.0;
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, Client, SettingsProc, 0, Settings, nullptr);
+    ASSERT_TRUE(dlg);
+    HWND ok = WinWindowFromID(dlg, DID_OK), cancel = WinWindowFromID(dlg, DID_CANCEL);
+    auto leftEdge = [](HWND b) {
+        POINTL p{0, 14};
+        WinMapWindowPoints(b, HWND_DESKTOP, &p, 1);
+        return Hex(Shot().At(p.x, p.y));
+    };
+    Run("idle");
+    EXPECT_EQ(leftEdge(ok), "000000");     // the default button's outline
+    EXPECT_NE(leftEdge(cancel), "000000");
+    Run("key Shift+Tab"); // onto Cancel: the emphasis follows the focused push button
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), cancel);
+    EXPECT_EQ(leftEdge(cancel), "000000");
+    EXPECT_NE(leftEdge(ok), "000000");
+    // Cancel's dotted focus frame, 5 pixels inside: every other pixel dark.
+    POINTL f{5 + 10, 5};
+    WinMapWindowPoints(cancel, HWND_DESKTOP, &f, 1);
+    auto img = Shot();
+    EXPECT_EQ(Hex(img.At(f.x, f.y)), "000000");
+    EXPECT_NE(Hex(img.At(f.x + 1, f.y)), "000000");
+    // The arm (its face is light grey, its groove dark) stands at 22 + 130 in the slider.
+    HWND slider = WinWindowFromID(dlg, 13006);
+    POINTL arm{22 + 130 - 1, 12};
+    WinMapWindowPoints(slider, HWND_DESKTOP, &arm, 1);
+    EXPECT_EQ(Hex(img.At(arm.x, arm.y)), "808080");
+    EXPECT_EQ(Hex(img.At(arm.x + 1, arm.y)), "FFFFFF");
+    EXPECT_EQ(Hex(img.At(arm.x - 2, arm.y)), "CCCCCC");
+    WinDestroyWindow(dlg);
+}
