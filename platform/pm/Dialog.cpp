@@ -265,7 +265,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     if (f.Style & WS_VISIBLE)
         WinSetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
     if (!focusSet)
-        FocusItem(first ? first : 0);
+        FocusItem(first);
     return dlg;
 }
 

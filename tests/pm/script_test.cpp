@@ -40,7 +40,7 @@ TEST(Script, LinesBecomeCommandsWithCommentsAndBlankLinesSkipped) {
     std::string error;
     ASSERT_TRUE(qel::headless::ParseScript("# start\n\nkey PageDown   # next\r\ntype Hi there\nclick 10 -20 right\n"
                                            "dblclick 1 2\nwait 700\nidle\nscreenshot out dir/a b.png\nprint title\n"
-                                           "print tree\ndrop /pics/a b.jpg\ndropcolor #404040 # dark\nmove 3 4",
+                                           "print tree\ndrop \"/pics/a b.jpg\" /pics/c.png # two\ndropcolor #404040 # dark\nmove 3 4",
                                            out, error))
         << error;
     ASSERT_EQ(out.size(), 12u);
@@ -58,7 +58,7 @@ TEST(Script, LinesBecomeCommandsWithCommentsAndBlankLinesSkipped) {
     EXPECT_EQ(out[6].Text, "out dir/a b.png");
     EXPECT_EQ(out[7].What, Command::PrintTitle);
     EXPECT_EQ(out[8].What, Command::PrintTree);
-    EXPECT_EQ(out[9].Text, "/pics/a b.jpg");
+    EXPECT_EQ(out[9].Paths, (std::vector<std::string>{"/pics/a b.jpg", "/pics/c.png"}));
     EXPECT_EQ(out[10].Colour, 0x404040u);
     EXPECT_EQ(out[11].What, Command::Move);
 }
@@ -67,7 +67,8 @@ TEST(Script, MalformedLinesAreRefusedNamingTheLine) {
     const char* bad[] = {"jump 1 2",     "click 1",         "click 1 2 middle", "move 1 2 right",
                          "wait -1",      "wait 1e3",        "wait 86400001",    "key",
                          "key Ctrl+w x", "print nothing",   "screenshot",       "dropcolor 404040",
-                         "dropcolor #40404G", "click 40000 1", "idle now",       "type a\tb"};
+                         "dropcolor #40404G", "click 40000 1", "idle now",       "type a\tb",
+                         "drop",         "drop \"/a b",    "drop \"\"",        "drop \"/a\"b"};
     for (const char* line : bad) {
         SCOPED_TRACE(line);
         std::vector<Command> out;
