@@ -199,14 +199,18 @@ void Inflate(benchmark::State& state, const Image* im) {
     }
 }
 
-// Keeps every run's time and prints the ratios at the end.
+// Keeps the fastest repetition of each benchmark (the one the other processes
+// on the machine disturbed least) and prints the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Seconds; // "decoder/image" → seconds per decode
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                Seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration) {
+                const double t = r.real_accumulated_time / double(r.iterations);
+                auto [it, added] = Seconds.emplace(r.run_name.function_name, t);
+                if (!added) it->second = std::min(it->second, t);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
