@@ -106,22 +106,22 @@ void PaintRadioMark(HPS hps, LONG left, LONG bottom, LONG size, bool checked, bo
         }
 }
 
+// Only the mark, the text and its focus frame are painted: what lies under the
+// rest of the window (a group box's frame, say) stays in sight.
 void PaintRadio(HWND hwnd, HPS hps, const Window* w, const ButtonState& d) {
-    RECTL all{0, 0, w->Cx, w->Cy};
-    FillBackground(hps, hwnd, all);
-    const LONG mark = 13;
-    PaintRadioMark(hps, 1, (w->Cy - mark) / 2, mark, d.Checked, WinIsWindowEnabled(hwnd),
-                   (d.Tracking && d.Inside) || d.Hilite);
+    const LONG mark = 13, markBottom = (w->Cy - mark) / 2;
     RECTL text{mark + 6, 0, w->Cx, w->Cy};
+    RECTL ext = text;
+    WinDrawText(hps, -1, w->Text.c_str(), &ext, 0, 0, DT_LEFT | DT_VCENTER | DT_MNEMONIC | DT_QUERYEXTENT);
+    RECTL focus{ext.xLeft - 2, std::max<LONG>(ext.yBottom - 1, 0), std::min(ext.xRight + 2, w->Cx),
+                std::min(ext.yTop + 1, w->Cy)};
+    RECTL used{0, std::min(markBottom, focus.yBottom), focus.xRight, std::max(markBottom + mark, focus.yTop)};
+    FillBackground(hps, hwnd, used);
+    PaintRadioMark(hps, 1, markBottom, mark, d.Checked, WinIsWindowEnabled(hwnd), (d.Tracking && d.Inside) || d.Hilite);
     WinDrawText(hps, -1, w->Text.c_str(), &text, SYSCLR_WINDOWTEXT, 0,
                 DT_LEFT | DT_VCENTER | DT_MNEMONIC | TextFlags(hwnd));
-    if (HasFocus(hwnd)) {
-        RECTL ext = text;
-        WinDrawText(hps, -1, w->Text.c_str(), &ext, 0, 0, DT_LEFT | DT_VCENTER | DT_MNEMONIC | DT_QUERYEXTENT);
-        RECTL f{ext.xLeft - 2, std::max<LONG>(ext.yBottom - 1, 0), std::min(ext.xRight + 2, w->Cx),
-                std::min(ext.yTop + 1, w->Cy)};
-        DrawFocusRect(hps, f);
-    }
+    if (HasFocus(hwnd))
+        DrawFocusRect(hps, focus);
 }
 
 bool Inside(const Window* w, MPARAM mp1) {

@@ -276,5 +276,10 @@ TEST_F(DialogTest, DefaultEmphasisFocusAndArmShowOnTheScreen) {
     EXPECT_EQ(Hex(img.At(arm.x, arm.y)), "808080");
     EXPECT_EQ(Hex(img.At(arm.x + 1, arm.y)), "FFFFFF");
     EXPECT_EQ(Hex(img.At(arm.x - 2, arm.y)), "CCCCCC");
+    // The radio buttons stand on the group box's lower edge and leave its frame in sight.
+    POINTL edge{40, 1};
+    WinMapWindowPoints(WinWindowFromID(dlg, 13001), HWND_DESKTOP, &edge, 1);
+    EXPECT_EQ(Hex(img.At(edge.x, edge.y)), "808080");
+    EXPECT_EQ(Hex(img.At(edge.x, edge.y - 1)), "FFFFFF");
     WinDestroyWindow(dlg);
 }
