@@ -283,3 +283,17 @@ TEST_F(DialogTest, DefaultEmphasisFocusAndArmShowOnTheScreen) {
     EXPECT_EQ(Hex(img.At(edge.x, edge.y - 1)), "FFFFFF");
     WinDestroyWindow(dlg);
 }
+
+TEST_F(DialogTest, CloseEndsTheDialogAsCancelAndAQuitEndsTheModalLoop) {
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, Client, WinDefDlgProc, 0, Settings, nullptr);
+    ASSERT_TRUE(dlg);
+    WinSendMsg(dlg, WM_CLOSE, nullptr, nullptr);
+    EXPECT_FALSE(WinIsWindowVisible(dlg));
+    EXPECT_EQ(WinProcessDlg(dlg), DID_CANCEL);
+    WinDestroyWindow(dlg);
+    // A quit while the dialog is open ends it with DID_ERROR and reaches the outer loop.
+    WinPostMsg(Client, OpenDialog, nullptr, nullptr);
+    WinPostMsg(0, WM_QUIT, nullptr, nullptr);
+    EXPECT_FALSE(Run("idle"));
+    EXPECT_EQ(O.Result, DID_ERROR);
+}
