@@ -3,6 +3,8 @@
 
 #include "MiNG.h"
 
+#include <new>
+
 namespace qel {
 
 MingViewClass::MingViewClass() {
@@ -58,8 +60,12 @@ LoadResult MingViewClass::LoadPng() {
     d.BitsSize = int32_t(int64_t(padded) * ihdr.Height * 3); // PrepareBitmap24 checked it
     d.Target = Picture;
 
-    d.StartImage(d.HeaderChunk);
-    while (!d.ImageDone()) d.DecodeRow();
+    try {
+        d.StartImage(d.HeaderChunk);
+        while (!d.ImageDone()) d.DecodeRow();
+    } catch (const std::bad_alloc&) {
+        return LoadResult::Failed("too large");
+    }
 
     switch (d.Stop) {
     case DecodeStop::None: d.CompleteBitmap(); return LoadResult::Done();
