@@ -69,14 +69,18 @@ void JpegViewClass::PrepareBitmap8(int32_t width, int32_t height) {
 void JpegViewClass::BuildGammaTables() {
     if (Gamma > 2.2L) Gamma = 2.2L;
     if (Gamma < 0.0L) Gamma = 0.0L;
+    // Gamma 0, or one so small that 1 / Gamma is infinite (0 times it is no number).
+    const long double exponent =
+        Gamma > 0.0L ? 1.0L / Gamma : std::numeric_limits<long double>::infinity();
+    const bool limit = std::isinf(exponent);
     for (int i = 0; i < 256; ++i) {
         long double v;
         if (i == 0)
             v = 0;
-        else if (Gamma == 0.0L)
+        else if (limit)
             v = i == 255 ? 255 : 0; // the curve's limit as the exponent grows without bound
         else
-            v = 255.0L * std::exp2l((1.0L / Gamma) * std::log2l(i / 255.0L));
+            v = 255.0L * std::exp2l(exponent * std::log2l(i / 255.0L));
         if (v > 255) v = 255;
         const auto b = uint8_t(std::roundl(v));
         GammaTable[i] = b;

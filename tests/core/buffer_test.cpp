@@ -1,10 +1,12 @@
 #include "MkBMP.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace qel;
 
 TEST(GammaTables, Figures) {
+    constexpr long double Tiny = std::numeric_limits<long double>::denorm_min();
     struct Case {
         long double gamma, stored;
         int i, value;
@@ -13,6 +15,9 @@ TEST(GammaTables, Figures) {
         {2.2L, 2.2L, 1, 21},    {2.2L, 2.2L, 128, 186}, {2.2L, 2.2L, 255, 255},
         {5.0L, 2.2L, 128, 186}, {0.0L, 0.0L, 254, 0},  {0.0L, 0.0L, 255, 255},
         {-1.0L, 0.0L, 1, 0},
+        // So small that 1 / Gamma is infinite: the same limit as Gamma 0.
+        {Tiny, Tiny, 255, 255},
+        {Tiny, Tiny, 254, 0},
     };
     JpegViewClass v;
     for (const Case& c : cases) {
