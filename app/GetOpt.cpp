@@ -25,7 +25,8 @@ char GetOptClass::NextOption() {
     if (letter && PlainLetters.find(letter) != std::string::npos) {
         result = letter;
         OptionValue.clear();
-    } else if (letter && ValueLetters.find(letter) != std::string::npos) {
+    }
+    if (letter && ValueLetters.find(letter) != std::string::npos) {
         result = letter;
         ++WordIndex;
         OptionValue = PeekWord();

@@ -51,6 +51,12 @@ TEST(GetOpt, OptionWords) {
     EXPECT_TRUE(o.NoMoreWords());
     EXPECT_EQ(o.NextWord(), ""); // past the end, still counting
     EXPECT_EQ(o.WordIndex, 8);
+
+    // A letter in both sets takes both steps: the value step has the last word.
+    GetOptClass both({"qel", "-b", "v", "x"}, "b", "b");
+    EXPECT_EQ(both.NextOption(), 'b');
+    EXPECT_EQ(both.OptionValue, "v");
+    EXPECT_EQ(both.WordIndex, 3);
 }
 
 namespace {
