@@ -20,13 +20,13 @@ JpegViewClass::JpegViewClass() {
 
 JpegViewClass::~JpegViewClass() { std::free(Picture); }
 
-void JpegViewClass::EnsureBufferSize(int32_t width, int32_t height) {
+void JpegViewClass::EnsureBufferSize(int32_t width, int32_t height, int bytesPerPixel) {
     if (width <= 0 || height <= 0) throw PictureTooLarge();
     const int64_t pixels = int64_t(width) * height;
     if (pixels > MaxPixels) throw PictureTooLarge();
-    // width * height * 3 + 7112, or the header plus padded 24-bit rows when larger.
+    // width * height * 3 + 7112, or the header plus the padded rows when larger.
     int64_t needed = pixels * 3 + 7112;
-    needed = std::max(needed, pic::Bits + PaddedRow(width, 3) * height);
+    needed = std::max(needed, pic::Bits + PaddedRow(width, bytesPerPixel) * height);
     EnsureAllocSize(needed);
 }
 
@@ -60,7 +60,7 @@ void JpegViewClass::PrepareBitmap24(int32_t width, int32_t height) {
 }
 
 void JpegViewClass::PrepareBitmap8(int32_t width, int32_t height) {
-    EnsureBufferSize(width, height);
+    EnsureBufferSize(width, height, 1);
     FillInfo(Picture, width, height, 8, int64_t(width) * height);
     BitsLength = PaddedRow(width, 1) * height;
     std::memcpy(Picture + pic::ColourTable, GammaPalette, sizeof GammaPalette);

@@ -70,8 +70,9 @@ public:
     int64_t MaxPixels = DefaultMaxPixels;
 
     // Throws PictureTooLarge when the size is invalid, beyond MaxPixels, beyond
-    // the buffer's signed 32-bit sizes, or cannot be allocated.
-    void EnsureBufferSize(int32_t width, int32_t height);
+    // the buffer's signed 32-bit sizes, or cannot be allocated. bytesPerPixel
+    // gives the rows the caller writes (1 for the 8-bit form).
+    void EnsureBufferSize(int32_t width, int32_t height, int bytesPerPixel = 3);
     // Grows the block to at least `needed` bytes (never shrinks); PictureTooLarge
     // beyond the signed 32-bit AllocSize or when memory runs out.
     void EnsureAllocSize(int64_t needed);

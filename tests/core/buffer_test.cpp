@@ -52,6 +52,10 @@ TEST(PictureBuffer, SizingAndHeader) {
     JpegViewClass tall;
     tall.PrepareBitmap24(1, 1200000);
     EXPECT_EQ(tall.AllocSize(), 1108 + 4 * 1200000);
+    // 8-bit rows of 2 pixels are 4 bytes, not the 8 of 24-bit rows: the formula decides.
+    JpegViewClass grey;
+    grey.PrepareBitmap8(2, 1000000);
+    EXPECT_EQ(grey.AllocSize(), 2 * 1000000 * 3 + 7112);
 
     v.PrepareBitmap8(3, 2);
     const uint8_t* info = v.Picture + pic::Info;
