@@ -25,9 +25,10 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
 
 void BinaryFile::Open(const std::string& name) {
     Close();
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe is refused instead of waiting for a writer.
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         fd = -1;
     }

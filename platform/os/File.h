@@ -28,7 +28,7 @@ public:
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
-    void Open(const std::string& name); // read-only; a folder is refused
+    void Open(const std::string& name); // read-only; anything but a plain file is refused
     void Close();
     bool IsOpen() const { return Fd >= 0; }
     int64_t Size() const;
