@@ -179,8 +179,12 @@ HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code) {
             std::reverse(order.begin(), order.end());
             at = std::find(order.begin(), order.end(), hwnd);
         }
-        // Step round from hwnd, leaving out the rest of its own group.
-        std::vector<HWND> group = at == order.end() ? std::vector<HWND>{} : GroupOf(hwnd);
+        // Step round from hwnd; a radio group is one stop, so the rest of hwnd's is left out.
+        std::vector<HWND> group;
+        if (at != order.end() && (DlgCode(hwnd) & DLGC_RADIOBUTTON))
+            for (HWND g : GroupOf(hwnd))
+                if (DlgCode(g) & DLGC_RADIOBUTTON)
+                    group.push_back(g);
         size_t start = at == order.end() ? order.size() - 1 : size_t(at - order.begin());
         for (size_t k = 1; k <= order.size(); ++k) {
             HWND c = order[(start + k) % order.size()];
@@ -262,10 +266,12 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     bool focusSet = LONGFROMMR(WinSendMsg(dlg, WM_INITDLG, MPFROMHWND(first), pCreateParams)) != 0;
     if (!Win(dlg))
         return 0;
-    if (f.Style & WS_VISIBLE)
+    // A hidden dialog gets the focus when it is shown (WinProcessDlg, or its activation).
+    if (f.Style & WS_VISIBLE) {
         WinSetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
-    if (!focusSet)
-        FocusItem(first);
+        if (!focusSet)
+            FocusItem(first);
+    }
     return dlg;
 }
 

@@ -297,3 +297,26 @@ TEST_F(DialogTest, CloseEndsTheDialogAsCancelAndAQuitEndsTheModalLoop) {
     EXPECT_FALSE(Run("idle"));
     EXPECT_EQ(O.Result, DID_ERROR);
 }
+
+TEST_F(DialogTest, MnemonicsOfALabelAndARadioButton) {
+    const SLDCDATA scale{sizeof(SLDCDATA), 5, 20, 0, 0};
+    const DLGTITEM items[] = {
+        {WC_FRAME, "Keys", WS_VISIBLE | FS_DLGBORDER, FCF_TITLEBAR, 10, 10, 150, 80, 90, nullptr, 0},
+        {WC_BUTTON, "~One", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 5, 60, 60, 11, 91, nullptr, 0},
+        {WC_BUTTON, "T~wo", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 70, 60, 60, 11, 92, nullptr, 0},
+        {WC_STATIC, "~Level", WS_VISIBLE | WS_GROUP | SS_TEXT | DT_MNEMONIC, 0, 5, 45, 60, 10, 93, nullptr, 0},
+        {WC_SLIDER, "", WS_VISIBLE | WS_TABSTOP | SLS_BOTTOM, 0, 5, 15, 140, 30, 94, &scale, sizeof scale},
+    };
+    ASSERT_TRUE(PmAddDialogResource(90, items, ULONG(std::size(items))));
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, Client, WinDefDlgProc, 0, 90, nullptr);
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(FocusId(), 91);
+    Run("key Alt+l"); // a label hands the focus to what follows it
+    EXPECT_EQ(FocusId(), 94);
+    Run("key w"); // a radio button takes the focus and is checked
+    EXPECT_EQ(FocusId(), 92);
+    EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(dlg, 92, BM_QUERYCHECK, nullptr, nullptr)), 1);
+    Run("key Ctrl+o"); // not a mnemonic
+    EXPECT_EQ(FocusId(), 92);
+    WinDestroyWindow(dlg);
+}
