@@ -126,8 +126,17 @@ void StoreGreyBits(const RowJob j, const uint8_t* lut, int bits, int scale) {
 void StorePalette(const RowJob j, const uint8_t (*palette)[4], int bits) {
     int32_t i = 0;
     uint8_t* out = j.out;
-    if (bits == 8 && j.dense)
-        for (; i + 1 < j.n; ++i, out += j.step) std::memcpy(out, palette[j.s[i]], 4);
+    if (bits == 8 && j.dense) {
+        // Two pixels per 8-byte store; the entries' fourth bytes are zero.
+        const uint8_t* s = j.s;
+        for (; i + 2 < j.n; i += 2, out += 6) {
+            uint32_t a, b;
+            std::memcpy(&a, palette[s[i]], 4);
+            std::memcpy(&b, palette[s[i + 1]], 4);
+            const uint64_t v = a | uint64_t(b) << 24;
+            std::memcpy(out, &v, 8);
+        }
+    }
     for (; i < j.n; ++i, out += j.step) {
         const uint8_t* p = palette[bits == 8 ? j.s[i] : SubByte(j.s, i, bits)];
         out[0] = p[0];
