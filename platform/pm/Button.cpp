@@ -14,7 +14,6 @@ struct ButtonState : ControlData {
     bool Checked = false;
     bool Tracking = false; // button 1 went down on it
     bool Inside = false;   // ... and the pointer is over it
-    bool Hilite = false;   // BM_SETHILITE
 };
 
 ButtonState* Data(HWND h) {
@@ -71,7 +70,7 @@ void PaintPush(HWND hwnd, HPS hps, const Window* w, const ButtonState& d) {
         WinDrawBorder(hps, &all, 1, 1, CLR_BLACK, CLR_DEFAULT, 0);
         WinInflateRect(0, &face, -1, -1);
     }
-    bool down = (d.Tracking && d.Inside) || d.Hilite;
+    bool down = d.Tracking && d.Inside;
     DrawButtonFace(hps, face, down);
     RECTL text = face;
     if (down)
@@ -117,7 +116,7 @@ void PaintRadio(HWND hwnd, HPS hps, const Window* w, const ButtonState& d) {
                 std::min(ext.yTop + 1, w->Cy)};
     RECTL used{0, std::min(markBottom, focus.yBottom), focus.xRight, std::max(markBottom + mark, focus.yTop)};
     FillBackground(hps, hwnd, used);
-    PaintRadioMark(hps, 1, markBottom, mark, d.Checked, WinIsWindowEnabled(hwnd), (d.Tracking && d.Inside) || d.Hilite);
+    PaintRadioMark(hps, 1, markBottom, mark, d.Checked, WinIsWindowEnabled(hwnd), d.Tracking && d.Inside);
     WinDrawText(hps, -1, w->Text.c_str(), &text, SYSCLR_WINDOWTEXT, 0,
                 DT_LEFT | DT_VCENTER | DT_MNEMONIC | TextFlags(hwnd));
     if (HasFocus(hwnd))
@@ -216,14 +215,6 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
         return MRFROMSHORT(USHORT(-1));
     }
-    case BM_SETHILITE: {
-        bool old = d->Hilite;
-        d->Hilite = SHORT1FROMMP(mp1) != 0;
-        WinInvalidateRect(hwnd, nullptr, FALSE);
-        return MRFROMSHORT(old);
-    }
-    case BM_QUERYHILITE:
-        return MRFROMSHORT(d->Hilite);
     case BM_SETDEFAULT:
         WinSetWindowBits(hwnd, QWL_STYLE, SHORT1FROMMP(mp1) ? BS_DEFAULT : 0, BS_DEFAULT);
         InvalidatePushSiblings(w);

@@ -138,6 +138,10 @@ TEST_F(DialogTest, SliderGeometryComesFromTheControlData) {
     EXPECT_EQ(SHORT1FROMMR(ArmInfo(dlg)), 286);
     WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), MPFROMLONG(999));
     EXPECT_EQ(SHORT1FROMMR(ArmInfo(dlg)), 286); // kept on the shaft
+    WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), MPFROMLONG(137));
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(slider, SLM_QUERYSLIDERINFO,
+                                      MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), nullptr)),
+              5); // the nearest increment
     char label[8];
     const char* want[12] = {"0", "", "0.2", "", "", "0.5", "", "", "0.8", "", "", "1.1"};
     for (USHORT i = 0; i < 12; ++i) {
@@ -269,6 +273,17 @@ TEST_F(DialogTest, DefaultEmphasisFocusAndArmShowOnTheScreen) {
     auto img = Shot();
     EXPECT_EQ(Hex(img.At(f.x, f.y)), "000000");
     EXPECT_NE(Hex(img.At(f.x + 1, f.y)), "000000");
+    // Away from the push buttons the emphasis goes back to the default one, which BM_SETDEFAULT names.
+    Run("key Shift+Tab\nkey Shift+Tab");
+    EXPECT_EQ(FocusId(), 13006);
+    EXPECT_EQ(leftEdge(ok), "000000");
+    EXPECT_NE(leftEdge(cancel), "000000");
+    WinSendMsg(ok, BM_SETDEFAULT, MPFROMSHORT(0), nullptr);
+    WinSendMsg(cancel, BM_SETDEFAULT, MPFROMSHORT(1), nullptr);
+    Run("idle");
+    EXPECT_EQ(leftEdge(cancel), "000000");
+    EXPECT_NE(leftEdge(ok), "000000");
+    img = Shot();
     // The arm (its face is light grey, its groove dark) stands at 22 + 130 in the slider.
     HWND slider = WinWindowFromID(dlg, 13006);
     POINTL arm{22 + 130 - 1, 12};
