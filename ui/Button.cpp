@@ -60,7 +60,7 @@ HWND NuTBClass::CreateButton(HWND owner, HWND parent, const ToolbarItem& item) {
     std::memcpy(Text, item.Text, sizeof Text);
     Text[ToolbarTextMax] = 0;
     if (!Text[0]) // a table entry may leave its text to the string resources
-        WinLoadString(QueryAnchorBlock(), 0, CommandId, sizeof Text, Text);
+        WinLoadString(QueryAnchorBlock(), 0, CommandId, ToolbarTextMax, Text);
     Hover = Captured = TimerRunning = FALSE;
     PreviousProc = WinSubclassWindow(hwnd, ButtonSubclassProc);
     return hwnd;

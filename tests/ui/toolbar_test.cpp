@@ -376,7 +376,8 @@ TEST_F(ToolbarTest, SetToolbarFlagsReformatsTheParent) {
 
 TEST_F(ToolbarTest, AnEmptyItemTextComesFromTheStringResources) {
     ASSERT_TRUE(PmAddStringResource(12002, " from the strings "));
-    const ToolbarItem items[] = {{12001, ""}, {12002, ""}, {0, ""}};
+    ASSERT_TRUE(PmAddStringResource(12003, "0123456789012345678901234567890123456789"));
+    const ToolbarItem items[] = {{12001, ""}, {12002, ""}, {12003, ""}, {0, ""}};
     Toolbar = AttachToolbar({0x05, ProgramToolbarId, items}, Frame);
     ASSERT_NE(Toolbar, 0u);
     Run("move " + At(Centre(DesktopRect(Item(12002)))) + "\nwait 700\n");
@@ -384,6 +385,10 @@ TEST_F(ToolbarTest, AnEmptyItemTextComesFromTheStringResources) {
     Run("move " + At(Centre(DesktopRect(Item(12001)))) + "\nmove " + At(Centre(DesktopRect(Item(12001)))) +
         "\nwait 700\n");
     EXPECT_EQ(BubbleText(), ""); // no string of that id: the text stays empty
+    // A longer string is cut to what a 32-byte buffer holds.
+    Run("move " + At(Centre(DesktopRect(Item(12003)))) + "\nmove " + At(Centre(DesktopRect(Item(12003)))) +
+        "\nwait 700\n");
+    EXPECT_EQ(BubbleText(), "0123456789012345678901234567890");
 }
 
 TEST_F(ToolbarTest, AttachNeedsACell) {
