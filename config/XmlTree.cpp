@@ -94,11 +94,15 @@ std::string ToBytes(const char* utf8) {
     return out;
 }
 
-// The bytes handed to expat, with two leniencies the file's own form needs:
-// byte 26 in character data is whitespace (expat would refuse it), and "<" is
-// written unescaped inside attribute values, so it becomes "&lt;" there.
-// Insertions records where each "&lt;" starts, to map error positions back.
+// The bytes handed to expat, with the leniencies the file's own form needs:
+// byte 26 in character data is whitespace (expat would refuse it); "<" is
+// written unescaped inside attribute values, and tabs and line ends there
+// would reach us as blanks, so each of them becomes a five-byte character
+// reference. Insertions records where each reference starts, to map error
+// positions back.
 struct Prepared {
+    static constexpr size_t Extra = 4; // "&#60;" stands for one byte
+
     std::string Text;
     std::vector<size_t> Insertions;
 
@@ -106,11 +110,27 @@ struct Prepared {
         size_t before = 0;
         for (size_t p : Insertions) {
             if (p >= at) break;
-            before += std::min<size_t>(3, at - p);
+            before += std::min(Extra, at - p);
         }
         return at - before;
     }
 };
+
+// The reference for a byte of an attribute value, or null to copy it as is.
+const char* ValueReference(char c) {
+    switch (c) {
+    case '<':
+        return "&#60;";
+    case '\t':
+        return "&#09;";
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
+    default:
+        return nullptr;
+    }
+}
 
 Prepared Prepare(std::string_view in) {
     Prepared out;
@@ -168,9 +188,9 @@ Prepared Prepare(std::string_view in) {
                 if (quote) {
                     if (d == quote) {
                         quote = 0;
-                    } else if (d == '<') {
+                    } else if (const char* reference = ValueReference(d)) {
                         out.Insertions.push_back(out.Text.size());
-                        out.Text += "&lt;";
+                        out.Text += reference;
                         continue;
                     }
                 } else if (d == '"' || d == '\'') {

@@ -210,6 +210,8 @@ TEST_F(ConfigTest, LoadedFilesComeBackInCanonicalForm) {
         {"a foreign root gets no second element", "<settings a=\"1\"><b/></settings>",
          "<?xml version=\"1.0\"?>\r\n<settings a=\"1\">\r\n  <b/>\r\n</settings>\r\n"},
         {"a zero byte ends the text", std::string("<CONFIG/>\0<junk", 15), EmptyFile},
+        {"tabs and line ends in a value kept", "<CONFIG v=\"a\tb\r\nc\nd\re\"/>",
+         "<?xml version=\"1.0\"?>\r\n<CONFIG v=\"a\tb\r\nc\nd\re\"/>\r\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Rewrite(c.in), "") << c.name;
@@ -243,6 +245,7 @@ TEST_F(ConfigTest, MalformedFilesWarnOnceAndAreReplaced) {
         {"<!DOCTYPE CONFIG [<!ENTITY e \"x\">]><CONFIG x=\"&e;\"/>",
          "(line 1 pos 30): Entity declarations are not supported"},
         {"<CONFIG x=\"<<<\"\n y=\"1\" y=\"2\"/>", "(line 2 pos 8): duplicate attribute"},
+        {"<CONFIG x=\"a\nb\t<c\" x=\"2\"/>", "(line 2 pos 7): duplicate attribute"},
         {deep, "(line 1 pos 769): Elements nested too deeply"},
     };
     for (const auto& c : cases) {
