@@ -13,7 +13,7 @@ int32_t TextToInteger(const std::string& text) {
     const auto fail = [&]() -> int32_t {
         throw ConvertError("'" + text + "' is not a valid integer value");
     };
-    size_t i = text.find_first_not_of(" \t");
+    size_t i = text.find_first_not_of(' ');
     if (i == std::string::npos) return fail();
     bool negative = false;
     if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';

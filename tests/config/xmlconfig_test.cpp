@@ -125,15 +125,14 @@ TEST_F(ConfigTest, IntegerDecoding) {
                 {"-$10", -16},
                 {"007", 7},
                 {"2147483647", 2147483647},
-                {"-2147483648", INT32_MIN},
-                {"\t3", 3}};
+                {"-2147483648", INT32_MIN}};
     TXMLConfig store(Path);
     for (const auto& c : good) {
         store.SetString("v", c.text);
         EXPECT_EQ(store.GetInteger("v", 99), c.value) << c.text;
     }
     for (const char* text : {"42 ", "", "   ", "+", "-", "$", "-$", "$g", "4x", "0x10", "- 5",
-                             "+-5", "2147483648", "-2147483649", "$100000000", "1e3"}) {
+                             "+-5", "2147483648", "-2147483649", "$100000000", "\t3", "1e3"}) {
         store.SetString("v", text);
         try {
             store.GetInteger("v", 99);
