@@ -105,6 +105,7 @@ struct Prepared {
 
     std::string Text;
     std::vector<size_t> Insertions;
+    std::string Version; // the declaration's version when it holds ":"
 
     size_t OriginalIndex(size_t at) const {
         size_t before = 0;
@@ -132,6 +133,29 @@ const char* ValueReference(char c) {
     }
 }
 
+// Expat refuses ":" in the declaration's version, which XML allows there; it
+// is hidden from the parser as "_" and the version given back afterwards.
+std::string HideVersionColons(std::string& decl) {
+    constexpr std::string_view blanks = " \t\r\n";
+    if (!decl.starts_with("<?xml") || !decl.ends_with("?>")) return {};
+    size_t at = decl.find_first_not_of(blanks, 5);
+    if (at == 5 || at == std::string::npos || decl.compare(at, 7, "version") != 0) return {};
+    at = decl.find_first_not_of(blanks, at + 7);
+    if (at == std::string::npos || decl[at] != '=') return {};
+    at = decl.find_first_not_of(blanks, at + 1);
+    if (at == std::string::npos || (decl[at] != '"' && decl[at] != '\'')) return {};
+    const size_t end = decl.find(decl[at], at + 1);
+    if (end == std::string::npos) return {};
+    const std::string version = decl.substr(at + 1, end - at - 1);
+    const bool plain = std::all_of(version.begin(), version.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '.' || c == ':' || c == '-';
+    });
+    if (!plain || version.find(':') == std::string::npos) return {};
+    std::replace(decl.begin() + long(at) + 1, decl.begin() + long(end), ':', '_');
+    return version;
+}
+
 Prepared Prepare(std::string_view in) {
     Prepared out;
     out.Text.reserve(in.size());
@@ -156,7 +180,9 @@ Prepared Prepare(std::string_view in) {
         } else if (rest.starts_with("<![CDATA[")) {
             copyUntil("]]>", i + 9);
         } else if (rest.starts_with("<?")) {
+            const bool first = out.Text.empty();
             copyUntil("?>", i + 2);
+            if (first) out.Version = HideVersionColons(out.Text);
         } else if (rest.starts_with("<!")) {
             // Document type declaration: up to the ">" outside quotes and the internal subset.
             int depth = 0;
@@ -290,6 +316,7 @@ ParseOutcome ParseDocument(std::string_view bytes, const std::string& fileName) 
         }
         XML_ParserFree(parser);
         if (reason.empty()) {
+            if (!text.Version.empty()) b.Doc.Version = text.Version;
             outcome.Doc = std::move(b.Doc);
             return outcome;
         }

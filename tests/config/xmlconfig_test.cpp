@@ -192,6 +192,8 @@ TEST_F(ConfigTest, LoadedFilesComeBackInCanonicalForm) {
          "<?xml version=\"1.0\"?>\r\n<CONFIG a=\"1\"/>\r\n"},
         {"version kept", "<?xml version='1.1'?>\n<CONFIG/>",
          "<?xml version=\"1.1\"?>\r\n<CONFIG/>\r\n"},
+        {"every version character kept", "<?xml version = 'aZ_0.9:-'\t?><CONFIG/>",
+         "<?xml version=\"aZ_0.9:-\"?>\r\n<CONFIG/>\r\n"},
         {"hand-edited layout",
          "<?xml version=\"1.0\"?>\n<CONFIG>\n\t<qel>\n <window x = '1'\n y=\"2\" "
          "/>\n\t</qel>\n</CONFIG>\n",
