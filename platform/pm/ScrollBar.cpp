@@ -171,10 +171,11 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case SBM_SETSCROLLBAR:
         change(d->First, SHORT1FROMMP(mp2));
         change(d->Last, std::max<LONG>(SHORT2FROMMP(mp2), d->First));
-        change(d->Pos, std::clamp<LONG>(SHORT1FROMMP(mp1), d->First, d->Last));
+        change(d->Pos, std::clamp<LONG>(LONG(LONGFROMMP(mp1)), d->First, d->Last));
         return MRFROMLONG(TRUE);
     case SBM_SETPOS:
-        change(d->Pos, std::clamp<LONG>(SHORT1FROMMP(mp1), d->First, d->Last));
+        // A signed position: one before the range stops at its start, not at its end.
+        change(d->Pos, std::clamp<LONG>(LONG(LONGFROMMP(mp1)), d->First, d->Last));
         return MRFROMLONG(TRUE);
     case SBM_QUERYPOS:
         return MRFROMSHORT(USHORT(d->Pos));

@@ -128,6 +128,11 @@ TEST_F(PmTest, ScrollBarReportsLinePageAndSliderToTheFrameClient) {
     WinSendMsg(vs, SBM_SETSCROLLBAR, MPFROMSHORT(300), MPFROM2SHORT(0, 600));
     WinSendMsg(vs, SBM_SETTHUMBSIZE, MPFROM2SHORT(400, 1000), nullptr);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(vs, SBM_QUERYPOS, nullptr, nullptr)), 300);
+    // The viewer sets the centred position plus its offset, which a smaller picture can put outside.
+    for (auto [set, want] : {std::pair<LONG, USHORT>{-250, 0}, {700, 600}, {450, 450}, {300, 300}}) {
+        WinSendMsg(vs, SBM_SETPOS, MPFROMLONG(ULONG(set)), nullptr);
+        EXPECT_EQ(SHORT1FROMMR(WinSendMsg(vs, SBM_QUERYPOS, nullptr, nullptr)), want) << set;
+    }
     SWP s;
     WinQueryWindowPos(vs, &s); // x 83, y 1, 16 x 215: arrows 16, track 183, thumb 73 from 60
     ASSERT_EQ(s.cy, 215);
