@@ -131,7 +131,8 @@ static bool KeyMessage(const RawInput& in, QMSG& q) {
         HWND h = target;
         for (int steps = 0; h && steps < 64; ++steps) {
             Window* w = Win(h);
-            if (!w || h == HWND_DESKTOP || h == HWND_OBJECT)
+            // A disabled window, such as a modal dialog's owner, takes no commands from keys.
+            if (!w || h == HWND_DESKTOP || h == HWND_OBJECT || (w->Style & WS_DISABLED))
                 break;
             if (w->Accel)
                 if (WinTranslateAccel(0, h, w->Accel, &q))

@@ -77,6 +77,7 @@ struct Opener {
     ULONG Result = 0xDEAD;
     int Ticks = 0, TicksWhileDisabled = 0;
     bool PostSeenDuringDialog = false, ClickSeen = false;
+    int Commands = 0;
     HWND Dialog = 0;
 } O;
 
@@ -97,6 +98,9 @@ MRESULT OpenerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         O.PostSeenDuringDialog = focus && WinQueryWindowUShort(WinQueryWindow(focus, QW_PARENT), QWS_ID) == Settings;
         return nullptr;
     }
+    case WM_COMMAND:
+        ++O.Commands;
+        return nullptr;
     case WM_BUTTON1DOWN:
         O.ClickSeen = true;
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -201,6 +205,8 @@ TEST_F(DialogTest, ArrowsMoveWithinTheRadioGroupAndTabBetweenGroups) {
 }
 
 TEST_F(DialogTest, ModalDialogEndsByEnterEscapeMnemonicAndFocusedButton) {
+    // The owner has the viewer's accelerators, Space and Ctrl+w among them: none reach it meanwhile.
+    ASSERT_TRUE(WinSetAccelTable(Hab, WinLoadAccelTable(Hab, 0, qel::res::AccelTableId), Main));
     struct Case {
         const char* Script;
         ULONG Result;
@@ -211,12 +217,14 @@ TEST_F(DialogTest, ModalDialogEndsByEnterEscapeMnemonicAndFocusedButton) {
         {"key Alt+O", DID_OK},                          // "~Ok", either case
         {"key o", DID_OK},                              // no other control takes the letter
         {"key Tab\nkey Tab\nkey Tab\nkey Enter", DID_CANCEL}, // Enter presses the focused push button
-        {"key Tab\nkey Tab\nkey Space", DID_OK},
+        {"key Tab\nkey Tab\nkey Space\nkey Escape", DID_OK}, // the Escape would end a dialog left open
+        {"key PageDown\nkey Ctrl+w\nkey Escape", DID_CANCEL},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunModal(c.Script), c.Result) << c.Script;
         EXPECT_FALSE(WinWindowFromID(HWND_DESKTOP, Settings)) << "destroyed after " << c.Script;
     }
+    EXPECT_EQ(O.Commands, 0);
 }
 
 TEST_F(DialogTest, ModalLoopKeepsOtherWindowsRunningWithTheOwnerDisabled) {
