@@ -39,8 +39,8 @@ int64_t PassWidthOf(int32_t pass, int64_t width) {
     return (width - g.FirstColumn + g.ColumnStep - 1) / g.ColumnStep;
 }
 
-// Row buffers keep this much room around them: the byte before the data is
-// the filter type, and vector code may read a few bytes past the end.
+// Room after each row buffer: the vector paths load and store a few bytes
+// past the last pixel.
 constexpr size_t RowSlack = 64;
 
 size_t RowStride(int32_t rowBytes) { return (size_t(rowBytes) + RowSlack + 15) / 16 * 16; }
@@ -141,7 +141,7 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     StagePos = StageEnd = 0;
     IdatRemaining = 0;
 
-    static_cast<ChunkHeader&>(CurrentChunk) = static_cast<const ChunkHeader&>(header);
+    CurrentChunk = header; // its header part: the walk starts from the IHDR
     if (header.Ihdr.Interlace == 0) {
         Pass = 0;
         PassRowBytes = RowBytes;
