@@ -309,16 +309,10 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
     return h;
 }
 
-BOOL WinEndPaint(HPS hps) {
-    PresSpace* ps = Space(hps);
-    if (!ps)
-        return FALSE;
-    NotifyTopLevel(Win(ps->Top));
-    Sys().Spaces.erase(hps);
-    return TRUE;
-}
-
 HPS WinGetPS(HWND hwnd) { return NewSpace(hwnd, false, nullptr); }
+
+// Ending a paint releases its space like any other: the surface is shown either way.
+BOOL WinEndPaint(HPS hps) { return WinReleasePS(hps); }
 
 BOOL WinReleasePS(HPS hps) {
     PresSpace* ps = Space(hps);
