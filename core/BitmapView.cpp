@@ -6,6 +6,7 @@
 #include "os/Thread.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace qel {
@@ -102,11 +103,15 @@ LoadResult BitmapViewClass::LoadBmp() {
         if (f.RowBytes) {
             if (copied < stored) return LoadResult::Partial("file ends before the last row");
         } else {
-            switch (pm::ScanRle(f, bits, size_t(stored))) {
-            case pm::RleEnd::EndOfBitmap: break;
-            case pm::RleEnd::DataEnded:
-                return LoadResult::Partial("file ends before the end of the bitmap");
-            case pm::RleEnd::BadCode: return LoadResult::Partial("damaged RLE data");
+            int64_t decoded = 0;
+            const pm::RleEnd end = pm::ScanRle(f, bits, size_t(stored), &decoded);
+            if (end != pm::RleEnd::EndOfBitmap) {
+                // Partial only when some of the picture came out of the codes.
+                std::string why = end == pm::RleEnd::DataEnded
+                                      ? "file ends before the end of the bitmap"
+                                      : "damaged RLE data";
+                return decoded ? LoadResult::Partial(std::move(why))
+                               : LoadResult::Failed(std::move(why));
             }
         }
         return LoadResult::Done();

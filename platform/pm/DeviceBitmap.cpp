@@ -186,8 +186,12 @@ std::string ReadBitmapFormat(const uint8_t* info, size_t infoBytes, BitmapFormat
     return "";
 }
 
-RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes) {
-    return WalkRle(format, bits, bitsBytes, [](int64_t, int64_t, int) {});
+RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes,
+               int64_t* pixels) {
+    int64_t count = 0;
+    const RleEnd end = WalkRle(format, bits, bitsBytes, [&count](int64_t, int64_t, int) { ++count; });
+    if (pixels) *pixels = count;
+    return end;
 }
 
 namespace {

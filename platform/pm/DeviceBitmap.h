@@ -43,8 +43,10 @@ std::string ReadBitmapFormat(const uint8_t* info, size_t infoBytes, BitmapFormat
 enum class RleEnd { EndOfBitmap, DataEnded, BadCode };
 // Walks the RLE codes without writing pixels: EndOfBitmap when an end-of-bitmap
 // code (or the last row) is reached, DataEnded when the bytes run out first,
-// BadCode when a code runs past the row or the bitmap.
-RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes);
+// BadCode when a code runs past the row or the bitmap. *pixels, when given,
+// counts the pixels the codes set before the walk ended.
+RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes,
+               int64_t* pixels = nullptr);
 
 // info = the info header (a BITMAPINFOHEADER2 or any shorter BMP info header)
 // followed by its colour table, infoBytes readable bytes there. Returns "" or the

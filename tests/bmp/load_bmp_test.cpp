@@ -146,8 +146,16 @@ TEST(LoadBmp, DamagedFilesArePartial) {
     codes.raw({0, 1});
     Loaded closed(t.File("rle.bmp", Str(BmpFile(rle, codes))));
     EXPECT_TRUE(closed.r.IsDone()) << closed.r.Reason;
-    Loaded bad(t.File("rle.bmp", Str(BmpFile(rle, Bytes().raw({4, 1})))));
+    // A bad code after some pixels is partial; one before any pixel is a failed load.
+    Loaded bad(t.File("rle.bmp", Str(BmpFile(rle, Bytes().raw({2, 1, 4, 1})))));
+    EXPECT_EQ(bad.r.Status, LoadStatus::Partial);
     EXPECT_EQ(bad.r.Reason, "damaged RLE data");
+    Loaded none(t.File("rle.bmp", Str(BmpFile(rle, Bytes().raw({4, 1})))));
+    EXPECT_EQ(none.r.Status, LoadStatus::Failed);
+    EXPECT_EQ(none.r.Reason, "damaged RLE data");
+    Loaded empty(t.File("rle.bmp", Str(BmpFile(rle, Bytes().raw({0, 0})))));
+    EXPECT_EQ(empty.r.Status, LoadStatus::Failed);
+    EXPECT_EQ(empty.r.Reason, "file ends before the end of the bitmap");
 }
 
 TEST(LoadBmp, ReadsLargeFilesWholeAndBitmapArraysByTheirFirstBitmap) {
