@@ -264,11 +264,10 @@ void tMiNGObject::RefillInput() {
     }
     const int32_t n = std::min(IdatRemaining, int32_t(sizeof InputBuffer));
     if (n < 0) throw os::IoError(100, "image data ends early");
-    // A chunk that runs past the end of the file still hands over what it has.
-    const size_t got = File.ReadSome(InputBuffer, size_t(n));
-    if (got < size_t(n)) InputEnded = true;
+    // A piece that runs past the end of the file is a read error: none of it is used.
+    File.ReadExact(InputBuffer, size_t(n));
     Stream.next_in = InputBuffer;
-    Stream.avail_in = uInt(got);
+    Stream.avail_in = uInt(n);
     IdatRemaining -= int32_t(sizeof InputBuffer);
 }
 

@@ -217,6 +217,9 @@ TEST(PngEdges, RefusedAndUnreadableFilesFail) {
         {"bitmap beyond the limit", PngSignature + Ihdr(100000, 100000, 8, 0) + body, "too large"},
         {"no image data", PngSignature + Ihdr(4, 4, 8, 0) + Chunk("IEND", ""), "image data ends early"},
         {"no IEND and no data", PngSignature + Ihdr(4, 4, 8, 0), "image data ends early"},
+        {"file ends inside the first IDAT",
+         PngSignature + Ihdr(4, 4, 8, 0) + Chunk("IDAT", Deflate(GreyRows(4, 4))).substr(0, 8 + 12),
+         "image data ends early"},
         {"data cut before the first row",
          PngSignature + Ihdr(4, 4, 8, 0) + Chunk("IDAT", Deflate(GreyRows(4, 4)).substr(0, 2)) + Chunk("IEND", ""),
          "image data ends early"},
@@ -245,7 +248,8 @@ TEST(PngEdges, TruncatedAndCorruptDataArePartial) {
     const std::string ihdr = Ihdr(6, 8, 8, 0), ihdrI = Ihdr(6, 8, 8, 0, 1);
     const std::string rows = GreyRows(6, 8), passes = GreyPasses(6, 8);
     const std::string firstRows = DeflatePrefix(rows.substr(0, 3 * 7)); // rows 0 to 2
-    const std::string full = Deflate(rows);
+    // Rows 3 and 4 as one stored block, continuing the stream after firstRows.
+    const std::string storedRows3And4 = Bytes({0, 14, 0, 0xF1, 0xFF}) + rows.substr(3 * 7, 2 * 7);
     // Passes 1 to 4 of an 8-row interlaced picture are 1 + 1 + 1 + 2 rows.
     const size_t fourPasses = 2 + 2 + 3 + 2 * 3;
     auto rowsFrom = [](int first) { return [first](int, int y) { return y >= first; }; };
@@ -266,7 +270,9 @@ TEST(PngEdges, TruncatedAndCorruptDataArePartial) {
     } cases[] = {
         {"data ends, IEND follows", PngSignature + ihdr + Chunk("IDAT", firstRows) + Chunk("IEND", ""),
          "image data ends early", GreyBits(6, 8, rowsFrom(3))},
-        {"file ends inside IDAT", PngSignature + ihdr + Chunk("IDAT", full).substr(0, 8 + firstRows.size()),
+        // The piece that runs past the end is not used, though row 3 lies whole in it.
+        {"file ends inside the second IDAT",
+         PngSignature + ihdr + Chunk("IDAT", firstRows) + Chunk("IDAT", storedRows3And4).substr(0, 8 + 5 + 7 + 2),
          "image data ends early", GreyBits(6, 8, rowsFrom(3))},
         {"corrupt after three rows", PngSignature + ihdr + Chunk("IDAT", firstRows + "\xff\xff\xff\xff") + Chunk("IEND", ""),
          "corrupt compressed data", GreyBits(6, 8, rowsFrom(3))},
