@@ -114,6 +114,8 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     StopReason.clear();
     InputEnded = false;
     InputError.clear();
+    RowAtATime = false;
+    FileSize = -1;
     TablesChanged = true;
     if (const char* why = RefuseReason(header.Ihdr)) {
         const bool unsupported = FormatOf(header.Ihdr.ColourType, header.Ihdr.BitDepth) == 0 ||
@@ -249,11 +251,12 @@ bool tMiNGObject::InflateRow() {
             Halt(DecodeStop::DataEnded, InputError.empty() ? "image data ends early" : InputError);
             return false;
         }
+        const uInt room = RowAtATime ? uInt(need) : StageSize;
         Stream.next_out = Staged;
-        Stream.avail_out = StageSize;
+        Stream.avail_out = room;
         StreamResult = inflate(&Stream, Z_SYNC_FLUSH);
         StagePos = 0;
-        StageEnd = StageSize - Stream.avail_out;
+        StageEnd = room - Stream.avail_out;
     }
 }
 
@@ -269,6 +272,30 @@ void tMiNGObject::RefillInput() {
     Stream.next_in = InputBuffer;
     Stream.avail_in = uInt(n);
     IdatRemaining -= int32_t(sizeof InputBuffer);
+    RowAtATime = NextRefillMatters();
+}
+
+// Whether the refill after this piece changes what later rows show: a PLTE or
+// gAMA on the walk to the next IDAT, or a read error (a broken chain, a piece
+// past the end of the file).
+bool tMiNGObject::NextRefillMatters() {
+    if (!CurrentChunk.Is("IDAT")) return false;
+    constexpr int32_t piece = int32_t(sizeof InputBuffer);
+    try {
+        if (FileSize < 0) FileSize = File.Size();
+        if (IdatRemaining > 0) // the next piece of this chunk
+            return CurrentChunk.FilePos + 8 + (CurrentChunk.Length - IdatRemaining) +
+                       std::min(IdatRemaining, piece) > FileSize;
+        ChunkHeader at = CurrentChunk;
+        for (;;) {
+            at = NextChunkHeader(at);
+            if (at.Is("IEND")) return false;
+            if (at.Is("PLTE") || at.Is("gAMA")) return true;
+            if (at.Is("IDAT") && at.Length > 0) return at.FilePos + 8 + std::min(at.Length, piece) > FileSize;
+        }
+    } catch (const os::IoError&) {
+        return true;
+    }
 }
 
 void tMiNGObject::FinishImage() {

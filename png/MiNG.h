@@ -135,6 +135,11 @@ private:
     uint8_t* Staged = nullptr; // inflated bytes not yet taken by a row
     uInt StagePos = 0, StageEnd = 0;
     bool InputEnded = false;     // the last refill hit the end of the image data
+    // The piece in InputBuffer is inflated one row at a time, so that the walk
+    // behind it runs at the row where the input runs out.
+    bool RowAtATime = false;
+    int64_t FileSize = -1; // read once per image, when first needed
+    bool NextRefillMatters();
     std::string InputError;      // a read failure other than the file's end
 };
 

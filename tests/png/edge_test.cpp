@@ -91,6 +91,7 @@ TEST(PngEdges, DecodesAsTheRulesSay) {
     const std::string ihdr3x2 = Ihdr(3, 2, 8, 0);
     const std::string plain = Png(ihdr3x2, "", grey3x2);
     const std::string png16ga = Ihdr(2, 1, 16, 4);
+    const std::string twoRows = Deflate(Bytes({0, 128, 0, 64}));
     const std::string raw16ga = Bytes({0, 0x40, 0x11, 0xFF, 0xFF, 0xC0, 0x22, 0x00, 0x01});
 
     struct Case {
@@ -137,6 +138,12 @@ TEST(PngEdges, DecodesAsTheRulesSay) {
          {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
         {"gAMA 0.45455 on grey 128 and 64", Png(Ihdr(2, 1, 8, 0), Chunk("gAMA", Be32(45455)), Bytes({0, 128, 64})),
          "", {56, 56, 56, 12, 12, 12, 12, 12, 12, 12, 12, 12}},
+        // Row 0's inflate takes the first IDAT's last byte, so the walk to the
+        // second, past gAMA, comes before row 0 is shown.
+        {"gAMA between IDATs applies from the row where the input runs out",
+         PngSignature + Ihdr(1, 2, 8, 0) + Chunk("IDAT", twoRows.substr(0, 6)) + Chunk("gAMA", Be32(45455)) +
+             Chunk("IDAT", twoRows.substr(6)) + Chunk("IEND", ""),
+         "", {12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 56, 56, 56, 56, 56, 56, 56, 56, 56, 56, 56, 56}},
         {"a PLTE before gAMA is not mapped",
          Png(Ihdr(1, 1, 8, 3), Chunk("PLTE", Bytes({128, 64, 1})) + Chunk("gAMA", Be32(45455)), Bytes({0, 0})),
          "", {1, 64, 128, 1, 64, 128, 1, 64, 128, 1, 64, 128}},
