@@ -17,8 +17,9 @@ std::string WriteBufferDump(const JpegViewClass& viewer, const std::string& path
     pic::Put32(head, 10, 14 + (pic::Bits - pic::Info));
     std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!out) return "cannot write " + path;
-    const bool ok = std::fwrite(head, 1, sizeof head, out.get()) == sizeof head &&
-                    std::fwrite(viewer.Picture + pic::Info, 1, size_t(body), out.get()) == size_t(body);
+    const bool ok =
+        std::fwrite(head, 1, sizeof head, out.get()) == sizeof head &&
+        std::fwrite(viewer.Picture + pic::Info, 1, size_t(body), out.get()) == size_t(body);
     if (std::fclose(out.release()) != 0 || !ok) return "cannot write " + path;
     return {};
 }

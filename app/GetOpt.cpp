@@ -7,14 +7,18 @@ GetOptClass::GetOptClass(std::vector<std::string> words, std::string plainLetter
     : PlainLetters(std::move(plainLetters)), ValueLetters(std::move(valueLetters)),
       Words(std::move(words)) {}
 
-bool GetOptClass::NoMoreWords() const { return size_t(WordIndex) >= Words.size(); }
+bool GetOptClass::NoMoreWords() const {
+    return size_t(WordIndex) >= Words.size();
+}
 
 const std::string& GetOptClass::PeekWord() const {
     static const std::string none;
     return NoMoreWords() ? none : Words[size_t(WordIndex)];
 }
 
-bool GetOptClass::OptionsEnded() const { return NoMoreWords() || PeekWord()[0] != '-'; }
+bool GetOptClass::OptionsEnded() const {
+    return NoMoreWords() || PeekWord()[0] != '-';
+}
 
 char GetOptClass::NextOption() {
     if (OptionsEnded()) return 0;

@@ -8,10 +8,9 @@
 namespace qel {
 
 class GetOptClass {
-public:
+  public:
     // words[0] is the program's own name.
-    GetOptClass(std::vector<std::string> words, std::string plainLetters,
-                std::string valueLetters);
+    GetOptClass(std::vector<std::string> words, std::string plainLetters, std::string valueLetters);
 
     int32_t WordIndex = 1;
     std::string PlainLetters;
@@ -25,7 +24,7 @@ public:
     // The word at WordIndex without moving ("" past the end).
     const std::string& PeekWord() const;
 
-private:
+  private:
     std::vector<std::string> Words;
 };
 

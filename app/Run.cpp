@@ -70,7 +70,8 @@ int RunQel(const std::vector<std::string>& words, std::ostream& out, std::ostrea
     LongOptions opts;
     ReadCommandLine(words, opts);
     if (!opts.Errors.empty()) {
-        for (const std::string& e : opts.Errors) err << "qel: " << e << "\n";
+        for (const std::string& e : opts.Errors)
+            err << "qel: " << e << "\n";
         err << "Try 'qel --help'.\n";
         return 1;
     }
@@ -84,7 +85,8 @@ int RunQel(const std::vector<std::string>& words, std::ostream& out, std::ostrea
     }
     if (!opts.DumpBuffer.empty() || !opts.DumpPicture.empty()) return Dump(opts, err);
     // Until the window exists: show what would be shown.
-    for (const TNameElement& e : TheViewer->Names) out << e.FullName() << "\n";
+    for (const TNameElement& e : TheViewer->Names)
+        out << e.FullName() << "\n";
     out << "qel: " << TheViewer->PictureCount()
         << " pictures listed; the window is not built yet (use --dump-buffer or --dump-picture)\n";
     return 0;

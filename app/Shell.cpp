@@ -15,9 +15,13 @@ bool StartColourDefined = false;
 int32_t WindowX = 0, WindowY = 0, WindowWidth = 0, WindowHeight = 0;
 int32_t SliderReference = 0;
 
-void CreateViewer() { TheViewer = std::make_unique<GraphDataClass>(); }
+void CreateViewer() {
+    TheViewer = std::make_unique<GraphDataClass>();
+}
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+static bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 static int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -27,7 +31,8 @@ static int HexValue(char c) {
 
 std::optional<int32_t> TextToInt(const std::string& text) {
     size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const bool hex = i < text.size() && text[i] == '$';
@@ -37,7 +42,8 @@ std::optional<int32_t> TextToInt(const std::string& text) {
     const uint64_t limit = hex ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
     uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        const int d = hex ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        const int d =
+            hex ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (d < 0) return std::nullopt;
         value = value * (hex ? 16 : 10) + uint64_t(d);
         if (value > limit) return std::nullopt;
@@ -48,13 +54,16 @@ std::optional<int32_t> TextToInt(const std::string& text) {
 
 std::optional<long double> TextToFloat(const std::string& text) {
     size_t i = 0, end = text.size();
-    while (i < end && IsBlank(text[i])) ++i;
-    while (end > i && IsBlank(text[end - 1])) --end;
+    while (i < end && IsBlank(text[i]))
+        ++i;
+    while (end > i && IsBlank(text[end - 1]))
+        --end;
     const std::string body = text.substr(i, end - i);
     size_t k = 0, digits = 0;
     auto runOfDigits = [&] {
         size_t n = 0;
-        while (k < body.size() && body[k] >= '0' && body[k] <= '9') ++k, ++n;
+        while (k < body.size() && body[k] >= '0' && body[k] <= '9')
+            ++k, ++n;
         return n;
     };
     if (k < body.size() && (body[k] == '+' || body[k] == '-')) ++k;
@@ -122,10 +131,18 @@ void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOpt
             continue;
         }
         switch (opts.NextOption()) {
-        case 'r': r = true; break;
-        case 'p': p = true; break;
-        case 's': s = true; break;
-        case 'q': q = true; break;
+        case 'r':
+            r = true;
+            break;
+        case 'p':
+            p = true;
+            break;
+        case 's':
+            s = true;
+            break;
+        case 'q':
+            q = true;
+            break;
         case 'c':
             if (!opts.NoMoreWords()) {
                 const std::optional<int32_t> colour = TextToInt(opts.NextWord());
@@ -140,14 +157,16 @@ void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOpt
                 viewer.PassGammaToDecoder();
             }
             break;
-        default: break; // unknown letter: the word is skipped
+        default:
+            break; // unknown letter: the word is skipped
         }
     }
     viewer.Recurse = r ? 1 : 0;
     viewer.SortNames = s;
     viewer.SlideShowOn = p;
     viewer.FolderOfFile = q;
-    while (!opts.NoMoreWords()) viewer.AddArgument(opts.NextWord());
+    while (!opts.NoMoreWords())
+        viewer.AddArgument(opts.NextWord());
 }
 
 } // namespace qel

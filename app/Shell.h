@@ -14,8 +14,8 @@ namespace qel {
 // The one viewer object; lives until the process ends. (The window layer,
 // GraphScreenClass, arrives with the main window.)
 extern std::unique_ptr<GraphDataClass> TheViewer;
-extern int32_t BkColor;          // a colour index, or 0x00RRGGBB when StartColourDefined
-extern bool StartColourDefined;  // BkColor is an RGB value
+extern int32_t BkColor;         // a colour index, or 0x00RRGGBB when StartColourDefined
+extern bool StartColourDefined; // BkColor is an RGB value
 extern int32_t WindowX, WindowY, WindowWidth, WindowHeight;
 extern int32_t SliderReference;
 
@@ -23,8 +23,8 @@ extern int32_t SliderReference;
 struct LongOptions {
     bool Help = false;
     bool Version = false;
-    std::string DumpBuffer;  // --dump-buffer=FILE.bmp
-    std::string DumpPicture; // --dump-picture=FILE.bmp
+    std::string DumpBuffer;          // --dump-buffer=FILE.bmp
+    std::string DumpPicture;         // --dump-picture=FILE.bmp
     std::vector<std::string> Errors; // usage errors, one line each
 };
 

@@ -15,13 +15,14 @@ namespace {
 constexpr int32_t W = 6000, H = 4000;
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> 8 * k);
+    for (int k = 0; k < 4; ++k)
+        b[at + k] = uint8_t(v >> 8 * k);
 }
 
 // A bottom-up BMP of W x H pixels at the given bit count (8 or 24).
 std::string MakeBmp(int bits) {
-    const std::string name = "/dev/shm/qel-bench-" + std::to_string(getpid()) + "-" +
-                             std::to_string(bits) + ".bmp";
+    const std::string name =
+        "/dev/shm/qel-bench-" + std::to_string(getpid()) + "-" + std::to_string(bits) + ".bmp";
     const size_t table = bits == 8 ? 1024 : 0;
     const size_t row = (size_t(W) * bits / 8 + 3) / 4 * 4;
     std::vector<uint8_t> f(54 + table + row * H);
@@ -33,8 +34,10 @@ std::string MakeBmp(int bits) {
     Put32(f, 22, H);
     f[26] = 1;
     f[28] = uint8_t(bits);
-    for (size_t i = 0; i < table; i += 4) f[54 + i] = f[55 + i] = f[56 + i] = uint8_t(i / 4);
-    for (size_t i = 54 + table; i < f.size(); ++i) f[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < table; i += 4)
+        f[54 + i] = f[55 + i] = f[56 + i] = uint8_t(i / 4);
+    for (size_t i = 54 + table; i < f.size(); ++i)
+        f[i] = uint8_t(i * 7);
     std::FILE* out = std::fopen(name.c_str(), "wb");
     std::fwrite(f.data(), 1, f.size(), out);
     std::fclose(out);
@@ -58,7 +61,8 @@ Picture& Get(int bits) {
 
 void BM_LoadBmp(benchmark::State& state) {
     Picture& p = Get(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(p.Viewer.LoadBmp());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.Viewer.LoadBmp());
     state.SetItemsProcessed(state.iterations() * int64_t(W) * H);
     state.SetBytesProcessed(state.iterations() * p.Viewer.BitsLength);
 }
@@ -67,7 +71,8 @@ BENCHMARK(BM_LoadBmp)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond);
 void BM_DecodePictureBuffer(benchmark::State& state) {
     Picture& p = Get(int(state.range(0)));
     pm::DeviceBitmap b;
-    for (auto _ : state) benchmark::DoNotOptimize(qel::DecodePictureBuffer(p.Viewer, b));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qel::DecodePictureBuffer(p.Viewer, b));
     state.SetItemsProcessed(state.iterations() * int64_t(W) * H);
 }
 BENCHMARK(BM_DecodePictureBuffer)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond);

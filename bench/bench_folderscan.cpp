@@ -39,8 +39,12 @@ void ScanTree(benchmark::State& state, bool sort) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_ScanRecursive(benchmark::State& state) { ScanTree(state, false); }
-void BM_ScanRecursiveSorted(benchmark::State& state) { ScanTree(state, true); }
+void BM_ScanRecursive(benchmark::State& state) {
+    ScanTree(state, false);
+}
+void BM_ScanRecursiveSorted(benchmark::State& state) {
+    ScanTree(state, true);
+}
 
 } // namespace
 

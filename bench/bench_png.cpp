@@ -30,7 +30,7 @@ struct Image {
     std::string Path;  // the file our decoder reads (in memory: /dev/shm)
     std::string Bytes; // the same file for the others
     int Width = 0, Height = 0, Depth = 0, Type = 0, Interlace = 0;
-    std::string Idat;  // concatenated image data
+    std::string Idat;   // concatenated image data
     size_t RawSize = 0; // inflated size
 };
 
@@ -156,7 +156,8 @@ bool DecodeLibPng(const std::string* bytes, png_bytep* rows) {
 void LibPng(benchmark::State& state, const Image* im) {
     std::vector<uint8_t> out(size_t(im->Width) * 3 * im->Height);
     std::vector<png_bytep> rows(size_t(im->Height));
-    for (int y = 0; y < im->Height; ++y) rows[size_t(y)] = out.data() + size_t(y) * im->Width * 3;
+    for (int y = 0; y < im->Height; ++y)
+        rows[size_t(y)] = out.data() + size_t(y) * im->Width * 3;
     for (auto _ : state) {
         if (!DecodeLibPng(&im->Bytes, rows.data())) state.SkipWithError("libpng error");
         benchmark::DoNotOptimize(out[0]);
@@ -202,7 +203,7 @@ void Inflate(benchmark::State& state, const Image* im) {
 // Keeps the fastest repetition of each benchmark (the one the other processes
 // on the machine disturbed least) and prints the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> Seconds; // "decoder/image" → seconds per decode
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
@@ -234,9 +235,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-44s %8s %8s %8s %8s %8s %7s %8s %7s\n", "image", "ours ms", "libpng", "libspng",
-                "stb", "inflate", "ours/", "target", "infl/");
-    std::printf("%-44s %8s %8s %8s %8s %8s %7s %8s %7s\n", "", "", "", "", "", "", "best", "", "ours");
+    std::printf("\n%-44s %8s %8s %8s %8s %8s %7s %8s %7s\n", "image", "ours ms", "libpng",
+                "libspng", "stb", "inflate", "ours/", "target", "infl/");
+    std::printf("%-44s %8s %8s %8s %8s %8s %7s %8s %7s\n", "", "", "", "", "", "", "best", "",
+                "ours");
     int missed = 0;
     for (const Image& im : Images()) {
         auto ms = [&](const char* d) {
@@ -249,8 +251,8 @@ int main(int argc, char** argv) {
         const bool lenient = im.Depth == 16 || im.Interlace;
         const double target = lenient ? 1.0 : 0.85;
         missed += ratio > target;
-        std::printf("%-44s %8.1f %8.1f %8.1f %8.1f %8.1f %7.3f %6.2f%s %7.3f\n", im.Name.c_str(), ours, a,
-                    b, c, ms("inflate"), ratio, target, ratio > target ? " !" : "  ",
+        std::printf("%-44s %8.1f %8.1f %8.1f %8.1f %8.1f %7.3f %6.2f%s %7.3f\n", im.Name.c_str(),
+                    ours, a, b, c, ms("inflate"), ratio, target, ratio > target ? " !" : "  ",
                     ms("inflate") / ours);
     }
     std::printf("targets missed: %d\n", missed);

@@ -47,12 +47,14 @@ void GraphDataClass::SortByFullName() {
     // Each full name is built once, not once per comparison.
     std::vector<std::pair<std::string, size_t>> keys;
     keys.reserve(Names.size());
-    for (size_t i = 0; i < Names.size(); ++i) keys.emplace_back(Names[i].FullName(), i);
+    for (size_t i = 0; i < Names.size(); ++i)
+        keys.emplace_back(Names[i].FullName(), i);
     // std::string compares bytes as unsigned; a prefix sorts first.
     std::sort(keys.begin(), keys.end());
     std::vector<TNameElement> sorted;
     sorted.reserve(Names.size());
-    for (const auto& key : keys) sorted.push_back(std::move(Names[key.second]));
+    for (const auto& key : keys)
+        sorted.push_back(std::move(Names[key.second]));
     Names = std::move(sorted);
 }
 
@@ -135,10 +137,14 @@ uint8_t GraphDataClass::CurrentKind() const {
 LoadResult GraphDataClass::LoadCurrent() {
     try {
         switch (CurrentKind()) {
-        case KindJpeg: return LoadJpeg();
-        case KindPng: return LoadPng();
-        case KindBmp: return LoadBmp();
-        default: return LoadResult::Failed("unknown picture kind");
+        case KindJpeg:
+            return LoadJpeg();
+        case KindPng:
+            return LoadPng();
+        case KindBmp:
+            return LoadBmp();
+        default:
+            return LoadResult::Failed("unknown picture kind");
         }
     } catch (const PictureTooLarge&) {
         return LoadResult::Failed("too large");
@@ -165,7 +171,9 @@ static int32_t Scaled(int64_t size, int32_t percent) {
                                        std::numeric_limits<int32_t>::max()));
 }
 
-static int64_t AbsHeight(const JpegViewClass& v) { return std::llabs(int64_t(v.PictureHeight())); }
+static int64_t AbsHeight(const JpegViewClass& v) {
+    return std::llabs(int64_t(v.PictureHeight()));
+}
 
 void GraphDataClass::SetShownSize() {
     pic::Put32(Picture, pic::ShownWidth, Scaled(PictureWidth(), ScalePercent));
@@ -200,7 +208,8 @@ void GraphDataClass::FitToRect(const RECTL& rect) {
     const int64_t w = std::max<int64_t>(int64_t(rect.xRight) - rect.xLeft, 0);
     const int64_t h = std::max<int64_t>(int64_t(rect.yTop) - rect.yBottom, 0);
     const int64_t sx = w * 100 / width, sy = h * 100 / height;
-    ScalePercent = int32_t(std::min<int64_t>(std::min(sx, sy), std::numeric_limits<int32_t>::max()));
+    ScalePercent =
+        int32_t(std::min<int64_t>(std::min(sx, sy), std::numeric_limits<int32_t>::max()));
     SetShownSize();
 }
 

@@ -27,7 +27,7 @@ struct TNameElement {
 inline constexpr int32_t ScaleSteps[] = {33, 50, 75, 100, 200, 400};
 
 class GraphDataClass : public BitmapViewClass {
-public:
+  public:
     GraphDataClass() = default;
 
     bool SortNames = false;
@@ -67,7 +67,7 @@ public:
     void FitToRect(const RECTL& rect); // a picture of size 0 keeps the scale
     RECTL ScaledRect() const;
 
-private:
+  private:
     void ScanTree(const std::string& folder, std::set<os::FileId>& visited);
     void SortByFullName();
     void SetShownSize();

@@ -27,10 +27,10 @@ constexpr int RowsPerRead = 16;        // rows handed to one jpeg_read_scanlines
 enum class OutputForm { Colour, Grey, Cmyk };
 
 struct JpegOutput {
-    JSAMPARRAY SampleRow;  // CMYK only: one row of four-sample pixels before conversion
-    JDIMENSION DataWidth;  // output_width × output_components
-    JDIMENSION RowWidth;   // bytes of one bitmap row, padded to 4
-    int32_t PadBytes;      // RowWidth minus the pixel bytes of a row
+    JSAMPARRAY SampleRow; // CMYK only: one row of four-sample pixels before conversion
+    JDIMENSION DataWidth; // output_width × output_components
+    JDIMENSION RowWidth;  // bytes of one bitmap row, padded to 4
+    int32_t PadBytes;     // RowWidth minus the pixel bytes of a row
 };
 
 } // namespace
@@ -51,7 +51,9 @@ struct JpegStateRecord {
     std::string OpenError;
 };
 
-void JpegStateDeleter::operator()(JpegStateRecord* state) const { delete state; }
+void JpegStateDeleter::operator()(JpegStateRecord* state) const {
+    delete state;
+}
 
 namespace {
 
@@ -101,7 +103,9 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 }
 
 // The data source: reads of up to 8 MiB; otherwise as the library's file source.
-void InitSource(j_decompress_ptr cinfo) { StateOf(j_common_ptr(cinfo)).StartOfFile = true; }
+void InitSource(j_decompress_ptr cinfo) {
+    StateOf(j_common_ptr(cinfo)).StartOfFile = true;
+}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
     JpegStateRecord& s = StateOf(j_common_ptr(cinfo));
@@ -158,11 +162,14 @@ void ApplyGamma(uint8_t* p, size_t n, const uint8_t* table) {
         p[i + 2] = c;
         p[i + 3] = d;
     }
-    for (; i < n; ++i) p[i] = table[p[i]];
+    for (; i < n; ++i)
+        p[i] = table[p[i]];
 }
 
 // Rounded v / 255 for v in 0 … 255²; v / 255 is never exactly a half.
-inline uint8_t Div255(unsigned v) { return uint8_t((v + 127) / 255); }
+inline uint8_t Div255(unsigned v) {
+    return uint8_t((v + 127) / 255);
+}
 
 // A row already in blue-green-red order at its place in Bits.
 void PutRgbRow(const JpegOutput& out, uint8_t* row, const uint8_t* gamma) {
@@ -283,7 +290,8 @@ Outcome Decode(JpegStateRecord& s, JpegViewClass& view) {
         } else {
             JSAMPROW rows[RowsPerRead];
             const JDIMENSION count = std::min<JDIMENSION>(RowsPerRead, height - first);
-            for (JDIMENSION i = 0; i < count; ++i) rows[i] = rowAt(first + i);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = rowAt(first + i);
             got = jpeg_read_scanlines(cinfo, rows, count);
             for (JDIMENSION i = 0; i < got; ++i) {
                 if (form == OutputForm::Colour)

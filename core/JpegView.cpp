@@ -18,7 +18,9 @@ JpegViewClass::JpegViewClass() {
     BuildGammaTables();
 }
 
-JpegViewClass::~JpegViewClass() { std::free(Picture); }
+JpegViewClass::~JpegViewClass() {
+    std::free(Picture);
+}
 
 void JpegViewClass::EnsureBufferSize(int32_t width, int32_t height, int bytesPerPixel) {
     if (width <= 0 || height <= 0) throw PictureTooLarge();
@@ -39,8 +41,7 @@ void JpegViewClass::EnsureAllocSize(int64_t needed) {
     pic::Put32(Picture, pic::AllocSize, int32_t(needed));
 }
 
-static void FillInfo(uint8_t* p, int32_t width, int32_t height, uint16_t bitCount,
-                     int64_t image) {
+static void FillInfo(uint8_t* p, int32_t width, int32_t height, uint16_t bitCount, int64_t image) {
     std::memset(p + pic::PictureWidth, 0, 80);
     uint8_t* info = p + pic::Info;
     pic::Put32(info, 0, 64);

@@ -12,7 +12,9 @@ MingViewClass::MingViewClass() {
     PassGammaToDecoder();
 }
 
-MingViewClass::~MingViewClass() { delete Decoder; }
+MingViewClass::~MingViewClass() {
+    delete Decoder;
+}
 
 void MingViewClass::PassGammaToDecoder() {
     std::memcpy(Decoder->DisplayGamma, GammaTable, sizeof GammaTable);
@@ -62,17 +64,22 @@ LoadResult MingViewClass::LoadPng() {
 
     try {
         d.StartImage(d.HeaderChunk);
-        while (!d.ImageDone()) d.DecodeRow();
+        while (!d.ImageDone())
+            d.DecodeRow();
     } catch (const std::bad_alloc&) {
         return LoadResult::Failed("too large");
     }
 
     switch (d.Stop) {
-    case DecodeStop::None: d.CompleteBitmap(); return LoadResult::Done();
+    case DecodeStop::None:
+        d.CompleteBitmap();
+        return LoadResult::Done();
     case DecodeStop::Cancelled:
-    case DecodeStop::Refused: return LoadResult::Failed(d.StopReason);
+    case DecodeStop::Refused:
+        return LoadResult::Failed(d.StopReason);
     case DecodeStop::CorruptData:
-    case DecodeStop::DataEnded: break;
+    case DecodeStop::DataEnded:
+        break;
     }
     if (d.RowsDecoded == 0) return LoadResult::Failed(d.StopReason);
     d.CompleteBitmap();

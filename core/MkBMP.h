@@ -52,7 +52,7 @@ struct JpegStateDeleter {
 };
 
 class JpegViewClass {
-public:
+  public:
     JpegViewClass();
     virtual ~JpegViewClass();
     JpegViewClass(const JpegViewClass&) = delete;
@@ -88,7 +88,7 @@ public:
 };
 
 class MingViewClass : public JpegViewClass {
-public:
+  public:
     MingViewClass();
     ~MingViewClass() override;
 
@@ -99,7 +99,7 @@ public:
 };
 
 class BitmapViewClass : public MingViewClass {
-public:
+  public:
     LoadResult LoadBmp();
 };
 

@@ -28,7 +28,8 @@ bool WriteBmp24(const pm::DeviceBitmap& bitmap, const std::string& path) {
 
     uint8_t head[54] = {'B', 'M'};
     auto put32 = [&](int at, uint32_t v) {
-        for (int k = 0; k < 4; ++k) head[at + k] = uint8_t(v >> 8 * k);
+        for (int k = 0; k < 4; ++k)
+            head[at + k] = uint8_t(v >> 8 * k);
     };
     put32(2, uint32_t(54 + image));
     put32(10, 54);

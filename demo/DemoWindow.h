@@ -6,8 +6,8 @@
 inline void PlaceOnDesktop(HWND frame) {
     SWP desk;
     WinQueryWindowPos(HWND_DESKTOP, &desk);
-    WinSetWindowPos(frame, 0, desk.x + desk.cx / 8, desk.y + desk.cy / 8, desk.cx / 4 * 3, desk.cy / 4 * 3,
-                    SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+    WinSetWindowPos(frame, 0, desk.x + desk.cx / 8, desk.y + desk.cy / 8, desk.cx / 4 * 3,
+                    desk.cy / 4 * 3, SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
 }
 
 inline void RunMessageLoop(HAB hab) {

@@ -44,16 +44,14 @@ void LoadPicture(const std::string& path) {
     } catch (const std::exception& e) {
         r = qel::LoadResult::Failed(e.what());
     }
-    if (r.IsFailed())
-        Failure = r.Reason;
+    if (r.IsFailed()) Failure = r.Reason;
 }
 
 // The picture fitted into the client, centred, keeping its proportions.
 RECTL FitRect(const RECTL& client) {
     LONG pw = Viewer->PictureWidth(), ph = Viewer->PictureHeight();
     LONG cw = client.xRight, ch = client.yTop;
-    if (pw <= 0 || ph <= 0 || cw <= 0 || ch <= 0)
-        return RECTL{};
+    if (pw <= 0 || ph <= 0 || cw <= 0 || ch <= 0) return RECTL{};
     int64_t w = cw, h = int64_t(ph) * cw / pw;
     if (h > ch) {
         h = ch;
@@ -73,8 +71,9 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (Failure.empty()) {
             RECTL pic = FitRect(client);
             const uint8_t* p = Viewer->Picture;
-            HBITMAP hbm = GpiCreateBitmapChecked(hps, p + qel::pic::Info, qel::pic::Bits - qel::pic::Info,
-                                                 p + qel::pic::Bits, size_t(Viewer->BitsLength));
+            HBITMAP hbm =
+                GpiCreateBitmapChecked(hps, p + qel::pic::Info, qel::pic::Bits - qel::pic::Info,
+                                       p + qel::pic::Bits, size_t(Viewer->BitsLength));
             RECTL src{0, 0, Viewer->PictureWidth(), Viewer->PictureHeight()};
             if (!WinDrawBitmap(hps, hbm, &src, &pic, CLR_WHITE, CLR_BLACK, DBM_STRETCH))
                 Failure = "the window system refused the bitmap";
@@ -100,8 +99,7 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     }
     case WM_COMMAND:
-        if (SHORT1FROMMP(mp1) == CmdExit)
-            WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+        if (SHORT1FROMMP(mp1) == CmdExit) WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
         return nullptr;
     case WM_VSCROLL: {
         HWND bar = WinWindowFromID(WinQueryWindow(hwnd, QW_PARENT), FID_VERTSCROLL);
@@ -129,7 +127,10 @@ void RegisterAccelerators() {
 }
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "pm-demo: %s\nUsage: pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] [--dialog] PICTURE | --layout\n", why);
+    std::fprintf(stderr,
+                 "pm-demo: %s\nUsage: pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] "
+                 "[--dialog] PICTURE | --layout\n",
+                 why);
     return 1;
 }
 
@@ -162,15 +163,12 @@ int main(int argc, char** argv) {
         else
             return Usage("one picture only");
     }
-    if (picture.empty() && !layout)
-        return Usage("no picture given");
+    if (picture.empty() && !layout) return Usage("no picture given");
     std::string error;
-    if (!qel::headless::Start(host, error))
-        return Usage(error.c_str());
+    if (!qel::headless::Start(host, error)) return Usage(error.c_str());
 
     HAB hab = WinInitialize(0);
-    if (!hab)
-        return -1;
+    if (!hab) return -1;
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     if (!hmq) {
         WinTerminate(hab);
@@ -191,17 +189,17 @@ int main(int argc, char** argv) {
                   FCF_VERTSCROLL | FCF_HORZSCROLL | FCF_TASKLIST | FCF_ACCELTABLE;
     HWND client = 0;
     std::string title = "pm-demo: " + picture;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "DemoClient", title.c_str(), 0, 0,
-                                    DemoId, &client);
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "DemoClient", title.c_str(),
+                                    0, 0, DemoId, &client);
     if (frame) {
         PlaceOnDesktop(frame);
         // The vertical bar scrolls an imaginary range; the horizontal one shows the disabled look.
-        HWND vs = WinWindowFromID(frame, FID_VERTSCROLL), hs = WinWindowFromID(frame, FID_HORZSCROLL);
+        HWND vs = WinWindowFromID(frame, FID_VERTSCROLL),
+             hs = WinWindowFromID(frame, FID_HORZSCROLL);
         WinSendMsg(vs, SBM_SETSCROLLBAR, MPFROMSHORT(0), MPFROM2SHORT(0, 100));
         WinSendMsg(vs, SBM_SETTHUMBSIZE, MPFROM2SHORT(25, 125), nullptr);
         WinEnableWindow(hs, FALSE);
-        if (dialog && demo::RegisterDialogResources())
-            demo::RunDialogDemo(client);
+        if (dialog && demo::RegisterDialogResources()) demo::RunDialogDemo(client);
         RunMessageLoop(hab);
         WinDestroyWindow(frame);
     }

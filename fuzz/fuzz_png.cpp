@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     viewer->FileName = "/proc/self/fd/" + std::to_string(fd);
     const qel::LoadResult r = viewer->LoadPng();
     if (!r.IsDone() && r.Reason.empty()) std::abort();
-    if (viewer->Decoder->StreamOpen || viewer->Decoder->RowBufferA || viewer->Decoder->File.IsOpen())
+    if (viewer->Decoder->StreamOpen || viewer->Decoder->RowBufferA ||
+        viewer->Decoder->File.IsOpen())
         std::abort();
     return 0;
 }

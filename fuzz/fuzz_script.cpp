@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (qel::headless::ParseScript(text, commands, error)) {
         for (const auto& c : commands)
-            if (c.Line <= 0)
-                __builtin_trap();
+            if (c.Line <= 0) __builtin_trap();
     } else if (error.empty())
         __builtin_trap();
     return 0;

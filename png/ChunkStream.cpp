@@ -12,7 +12,9 @@ namespace {
 uint32_t SwapLong(uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
-int32_t SwapSigned(int32_t v) { return int32_t(SwapLong(uint32_t(v))); }
+int32_t SwapSigned(int32_t v) {
+    return int32_t(SwapLong(uint32_t(v)));
+}
 
 constexpr uint8_t Signatures[3][8] = {
     {0x8A, 0x4D, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, // MNG
@@ -25,12 +27,15 @@ constexpr int32_t SignatureKinds[3] = {KindMng, KindPng, KindJng};
 
 tMiNGObject::tMiNGObject() = default;
 
-tMiNGObject::~tMiNGObject() { FinishImage(); }
+tMiNGObject::~tMiNGObject() {
+    FinishImage();
+}
 
 void tMiNGObject::PutPixel(int32_t, int32_t, PixelValue) {}
 
 void tMiNGObject::OpenFile(const std::string& name) {
-    for (int i = 0; i < 256; ++i) SampleMap[i] = GammaMap(i, 100000, 100000);
+    for (int i = 0; i < 256; ++i)
+        SampleMap[i] = GammaMap(i, 100000, 100000);
     FileGamma = 100000;
     TablesChanged = true;
     OpenError.clear();
@@ -147,7 +152,8 @@ void tMiNGObject::NextDataChunk() {
             TablesChanged = true;
         } else if (CurrentChunk.Is("gAMA")) {
             ReadChunk(Scratch, CurrentChunk);
-            for (int i = 0; i < 256; ++i) SampleMap[i] = GammaMap(i, Scratch.ImageGamma, 100000);
+            for (int i = 0; i < 256; ++i)
+                SampleMap[i] = GammaMap(i, Scratch.ImageGamma, 100000);
             FileGamma = Scratch.ImageGamma;
             TablesChanged = true;
         }

@@ -35,24 +35,53 @@ void tMiNGObject::EmitRow() {
     for (int32_t i = 0; i < PassWidth; ++i) {
         PixelValue p{};
         switch (Format) {
-        case 0x10: p = {m[s[3 * i]], m[s[3 * i + 1]], m[s[3 * i + 2]], 0}; break;
-        case 0x11: p = {m[s[6 * i]], m[s[6 * i + 2]], m[s[6 * i + 4]], 0}; break;
-        case 0x20: p = {m[s[4 * i]], m[s[4 * i + 1]], m[s[4 * i + 2]], s[4 * i + 3]}; break;
-        case 0x21: p = {m[s[8 * i]], m[s[8 * i + 2]], m[s[8 * i + 4]], s[8 * i + 6]}; break;
-        case 0x30: p.Red = p.Green = p.Blue = m[s[i]]; break;
-        case 0x31: p.Red = p.Green = p.Blue = m[s[2 * i]]; break;
-        case 0x32: p.Red = p.Green = p.Blue = m[SubByte(s, i, 4) * 17]; break;
-        case 0x33: p.Red = p.Green = p.Blue = m[SubByte(s, i, 2) * 85]; break;
-        case 0x34: p.Red = p.Green = p.Blue = SubByte(s, i, 1) * 255; break;
-        case 0x40: p = {m[s[2 * i]], m[s[2 * i]], m[s[2 * i]], s[2 * i + 1]}; break;
+        case 0x10:
+            p = {m[s[3 * i]], m[s[3 * i + 1]], m[s[3 * i + 2]], 0};
+            break;
+        case 0x11:
+            p = {m[s[6 * i]], m[s[6 * i + 2]], m[s[6 * i + 4]], 0};
+            break;
+        case 0x20:
+            p = {m[s[4 * i]], m[s[4 * i + 1]], m[s[4 * i + 2]], s[4 * i + 3]};
+            break;
+        case 0x21:
+            p = {m[s[8 * i]], m[s[8 * i + 2]], m[s[8 * i + 4]], s[8 * i + 6]};
+            break;
+        case 0x30:
+            p.Red = p.Green = p.Blue = m[s[i]];
+            break;
+        case 0x31:
+            p.Red = p.Green = p.Blue = m[s[2 * i]];
+            break;
+        case 0x32:
+            p.Red = p.Green = p.Blue = m[SubByte(s, i, 4) * 17];
+            break;
+        case 0x33:
+            p.Red = p.Green = p.Blue = m[SubByte(s, i, 2) * 85];
+            break;
+        case 0x34:
+            p.Red = p.Green = p.Blue = SubByte(s, i, 1) * 255;
+            break;
+        case 0x40:
+            p = {m[s[2 * i]], m[s[2 * i]], m[s[2 * i]], s[2 * i + 1]};
+            break;
         case 0x41: // the one format that bypasses the file gamma
             p = {s[4 * i], s[4 * i], s[4 * i], (s[4 * i + 2] << 8) | s[4 * i + 3]};
             break;
-        case 0x50: p = PaletteChunk.Palette[s[i]]; break;
-        case 0x52: p = PaletteChunk.Palette[SubByte(s, i, 4)]; break;
-        case 0x53: p = PaletteChunk.Palette[SubByte(s, i, 2)]; break;
-        case 0x54: p = PaletteChunk.Palette[SubByte(s, i, 1)]; break;
-        default: return;
+        case 0x50:
+            p = PaletteChunk.Palette[s[i]];
+            break;
+        case 0x52:
+            p = PaletteChunk.Palette[SubByte(s, i, 4)];
+            break;
+        case 0x53:
+            p = PaletteChunk.Palette[SubByte(s, i, 2)];
+            break;
+        case 0x54:
+            p = PaletteChunk.Palette[SubByte(s, i, 1)];
+            break;
+        default:
+            return;
         }
         PutPixel(i * g.ColumnStep + g.FirstColumn, Row, p);
     }
@@ -115,12 +144,14 @@ void StoreGrey(const RowJob j, const uint8_t* table, int bytesPerPixel, bool vec
             const uint32_t v = table[s[0]] * 0x01010101u;
             std::memcpy(out, &v, 4);
         }
-    for (; i < j.n; ++i, s += bytesPerPixel, out += j.step) out[0] = out[1] = out[2] = table[s[0]];
+    for (; i < j.n; ++i, s += bytesPerPixel, out += j.step)
+        out[0] = out[1] = out[2] = table[s[0]];
 }
 
 void StoreGreyBits(const RowJob j, const uint8_t* lut, int bits, int scale) {
     uint8_t* out = j.out;
-    for (int32_t i = 0; i < j.n; ++i, out += j.step) out[0] = out[1] = out[2] = lut[SubByte(j.s, i, bits) * scale];
+    for (int32_t i = 0; i < j.n; ++i, out += j.step)
+        out[0] = out[1] = out[2] = lut[SubByte(j.s, i, bits) * scale];
 }
 
 void StorePalette(const RowJob j, const uint8_t (*palette)[4], int bits) {
@@ -171,22 +202,53 @@ void tMingBMPObject::EmitRow() {
     }
     const uint8_t* lut = SampleLut;
     switch (Format) {
-    case 0x10: StoreRgb(j, lut, 3, 1); break;
-    case 0x11: StoreRgb(j, lut, 6, 2); break;
-    case 0x20: StoreRgb(j, lut, 4, 1); break;
-    case 0x21: StoreRgb(j, lut, 8, 2); break;
-    case 0x30: StoreGrey(j, lut, 1, true); break;
-    case 0x31: StoreGrey(j, lut, 2, true); break;
-    case 0x32: StoreGreyBits(j, lut, 4, 17); break;
-    case 0x33: StoreGreyBits(j, lut, 2, 85); break;
-    case 0x34: StoreGreyBits(j, lut, 1, 255); break;
-    case 0x40: StoreGrey(j, lut, 2, true); break;
-    case 0x41: StoreGrey(j, DisplayGamma, 4, false); break; // bypasses the file gamma
-    case 0x50: StorePalette(j, PaletteBgr, 8); break;
-    case 0x52: StorePalette(j, PaletteBgr, 4); break;
-    case 0x53: StorePalette(j, PaletteBgr, 2); break;
-    case 0x54: StorePalette(j, PaletteBgr, 1); break;
-    default: break;
+    case 0x10:
+        StoreRgb(j, lut, 3, 1);
+        break;
+    case 0x11:
+        StoreRgb(j, lut, 6, 2);
+        break;
+    case 0x20:
+        StoreRgb(j, lut, 4, 1);
+        break;
+    case 0x21:
+        StoreRgb(j, lut, 8, 2);
+        break;
+    case 0x30:
+        StoreGrey(j, lut, 1, true);
+        break;
+    case 0x31:
+        StoreGrey(j, lut, 2, true);
+        break;
+    case 0x32:
+        StoreGreyBits(j, lut, 4, 17);
+        break;
+    case 0x33:
+        StoreGreyBits(j, lut, 2, 85);
+        break;
+    case 0x34:
+        StoreGreyBits(j, lut, 1, 255);
+        break;
+    case 0x40:
+        StoreGrey(j, lut, 2, true);
+        break;
+    case 0x41:
+        StoreGrey(j, DisplayGamma, 4, false);
+        break; // bypasses the file gamma
+    case 0x50:
+        StorePalette(j, PaletteBgr, 8);
+        break;
+    case 0x52:
+        StorePalette(j, PaletteBgr, 4);
+        break;
+    case 0x53:
+        StorePalette(j, PaletteBgr, 2);
+        break;
+    case 0x54:
+        StorePalette(j, PaletteBgr, 1);
+        break;
+    default:
+        break;
     }
     if (bitmapRow) rowstore::StreamCopy(bitmapRow, OutRow.data(), 3 * size_t(j.n));
 }
@@ -206,7 +268,8 @@ void tMingBMPObject::CompleteBitmap() {
                 uint8_t* line = bits + int64_t(height - 1 - y) * rowLength;
                 for (int32_t x = 0; x < width; ++x) {
                     const int p = matrix.Of[y & 7][x & 7];
-                    if (p > Pass || (p == Pass && y >= Row)) std::memset(line + 3 * int64_t(x), 0, 3);
+                    if (p > Pass || (p == Pass && y >= Row))
+                        std::memset(line + 3 * int64_t(x), 0, 3);
                 }
             }
         }
@@ -216,7 +279,8 @@ void tMingBMPObject::CompleteBitmap() {
         for (int32_t y = 0; y < height; ++y) {
             uint8_t* line = bits + int64_t(y) * rowLength;
             const uint8_t* last = line + 3 * int64_t(width - 1);
-            for (int32_t x = width; x < PaddedWidth; ++x) std::memcpy(line + 3 * int64_t(x), last, 3);
+            for (int32_t x = width; x < PaddedWidth; ++x)
+                std::memcpy(line + 3 * int64_t(x), last, 3);
         }
 }
 

@@ -20,17 +20,33 @@ namespace {
 
 int BitsPerPixel(int32_t format) {
     switch (format) {
-    case 0x10: return 24;
-    case 0x11: return 48;
-    case 0x20: return 32;
-    case 0x21: return 64;
-    case 0x30: case 0x50: return 8;
-    case 0x31: case 0x40: return 16;
-    case 0x32: case 0x52: return 4;
-    case 0x33: case 0x53: return 2;
-    case 0x34: case 0x54: return 1;
-    case 0x41: return 32;
-    default: return 0;
+    case 0x10:
+        return 24;
+    case 0x11:
+        return 48;
+    case 0x20:
+        return 32;
+    case 0x21:
+        return 64;
+    case 0x30:
+    case 0x50:
+        return 8;
+    case 0x31:
+    case 0x40:
+        return 16;
+    case 0x32:
+    case 0x52:
+        return 4;
+    case 0x33:
+    case 0x53:
+        return 2;
+    case 0x34:
+    case 0x54:
+        return 1;
+    case 0x41:
+        return 32;
+    default:
+        return 0;
     }
 }
 
@@ -43,30 +59,44 @@ int64_t PassWidthOf(int32_t pass, int64_t width) {
 // past the last pixel.
 constexpr size_t RowSlack = 64;
 
-size_t RowStride(int32_t rowBytes) { return (size_t(rowBytes) + RowSlack + 15) / 16 * 16; }
+size_t RowStride(int32_t rowBytes) {
+    return (size_t(rowBytes) + RowSlack + 15) / 16 * 16;
+}
 
 } // namespace
 
 int32_t tMiNGObject::FormatOf(int colourType, int bitDepth) {
     switch (colourType) {
-    case 2: return bitDepth == 8 ? 0x10 : bitDepth == 16 ? 0x11 : 0;
-    case 6: return bitDepth == 8 ? 0x20 : bitDepth == 16 ? 0x21 : 0;
+    case 2:
+        return bitDepth == 8 ? 0x10 : bitDepth == 16 ? 0x11 : 0;
+    case 6:
+        return bitDepth == 8 ? 0x20 : bitDepth == 16 ? 0x21 : 0;
     case 0:
         switch (bitDepth) {
-        case 8: return 0x30;
-        case 16: return 0x31;
-        case 4: return 0x32;
-        case 2: return 0x33;
-        case 1: return 0x34;
+        case 8:
+            return 0x30;
+        case 16:
+            return 0x31;
+        case 4:
+            return 0x32;
+        case 2:
+            return 0x33;
+        case 1:
+            return 0x34;
         }
         return 0;
-    case 4: return bitDepth == 8 ? 0x40 : bitDepth == 16 ? 0x41 : 0;
+    case 4:
+        return bitDepth == 8 ? 0x40 : bitDepth == 16 ? 0x41 : 0;
     case 3:
         switch (bitDepth) {
-        case 8: return 0x50;
-        case 4: return 0x52;
-        case 2: return 0x53;
-        case 1: return 0x54;
+        case 8:
+            return 0x50;
+        case 4:
+            return 0x52;
+        case 2:
+            return 0x53;
+        case 1:
+            return 0x54;
         }
         return 0;
     }
@@ -263,7 +293,8 @@ bool tMiNGObject::InflateRow() {
 void tMiNGObject::RefillInput() {
     if (IdatRemaining <= 0) {
         NextDataChunk();
-        while (CurrentChunk.Is("IDAT") && CurrentChunk.Length == 0) NextDataChunk();
+        while (CurrentChunk.Is("IDAT") && CurrentChunk.Length == 0)
+            NextDataChunk();
     }
     const int32_t n = std::min(IdatRemaining, int32_t(sizeof InputBuffer));
     if (n < 0) throw os::IoError(100, "image data ends early");
@@ -285,13 +316,15 @@ bool tMiNGObject::NextRefillMatters() {
         if (FileSize < 0) FileSize = File.Size();
         if (IdatRemaining > 0) // the next piece of this chunk
             return CurrentChunk.FilePos + 8 + (CurrentChunk.Length - IdatRemaining) +
-                       std::min(IdatRemaining, piece) > FileSize;
+                       std::min(IdatRemaining, piece) >
+                   FileSize;
         ChunkHeader at = CurrentChunk;
         for (;;) {
             at = NextChunkHeader(at);
             if (at.Is("IEND")) return false;
             if (at.Is("PLTE") || at.Is("gAMA")) return true;
-            if (at.Is("IDAT") && at.Length > 0) return at.FilePos + 8 + std::min(at.Length, piece) > FileSize;
+            if (at.Is("IDAT") && at.Length > 0)
+                return at.FilePos + 8 + std::min(at.Length, piece) > FileSize;
         }
     } catch (const os::IoError&) {
         return true;

@@ -43,13 +43,19 @@ struct ChunkRecord : ChunkHeader {
     };
 };
 
-enum FileKinds : int32_t { KindUnknown = 0, KindMng = 1, KindPng = 2, KindJng = 3, KindClosed = 255 };
+enum FileKinds : int32_t {
+    KindUnknown = 0,
+    KindMng = 1,
+    KindPng = 2,
+    KindJng = 3,
+    KindClosed = 255
+};
 
 // Why decoding stopped before the last row; Refused never decodes a row.
 enum class DecodeStop { None, Refused, CorruptData, DataEnded, Cancelled };
 
 class tMiNGObject {
-public:
+  public:
     tMiNGObject();
     virtual ~tMiNGObject();
     tMiNGObject(const tMiNGObject&) = delete;
@@ -113,7 +119,7 @@ public:
     DecodeStop Stop = DecodeStop::None;
     std::string StopReason;
 
-protected:
+  protected:
     // Turns CurrentRow into pixels; the base builds a PixelValue per pixel for
     // PutPixel, a subclass may store whole rows instead.
     virtual void EmitRow();
@@ -121,7 +127,7 @@ protected:
     // tables derived from them.
     bool TablesChanged = true;
 
-private:
+  private:
     bool InflateRow();
     void Refill(); // RefillInput, with the end of the data recorded instead of thrown
     void RefillInput();
@@ -134,18 +140,18 @@ private:
     static constexpr uInt StageSize = 65536;
     uint8_t* Staged = nullptr; // inflated bytes not yet taken by a row
     uInt StagePos = 0, StageEnd = 0;
-    bool InputEnded = false;     // the last refill hit the end of the image data
+    bool InputEnded = false; // the last refill hit the end of the image data
     // The piece in InputBuffer is inflated one row at a time, so that the walk
     // behind it runs at the row where the input runs out.
     bool RowAtATime = false;
     int64_t FileSize = -1; // read once per image, when first needed
     bool NextRefillMatters();
-    std::string InputError;      // a read failure other than the file's end
+    std::string InputError; // a read failure other than the file's end
 };
 
 // Stores the decoded image into the viewer's picture buffer.
 class tMingBMPObject : public tMiNGObject {
-public:
+  public:
     explicit tMingBMPObject(uint8_t* target) : Target(target) {}
 
     void PutPixel(int32_t x, int32_t y, PixelValue colour) override;
@@ -160,14 +166,14 @@ public:
     int32_t BitsSize = 0;
     uint8_t DisplayGamma[256] = {};
 
-protected:
+  protected:
     void EmitRow() override;
 
-private:
+  private:
     void RefreshTables();
-    uint8_t SampleLut[256] = {};   // DisplayGamma[SampleMap[i]]
-    bool SampleIdentity = false;   // SampleLut maps every value to itself
-    std::vector<uint8_t> OutRow;   // a full row before it goes into the bitmap
+    uint8_t SampleLut[256] = {};     // DisplayGamma[SampleMap[i]]
+    bool SampleIdentity = false;     // SampleLut maps every value to itself
+    std::vector<uint8_t> OutRow;     // a full row before it goes into the bitmap
     uint8_t PaletteBgr[256][4] = {}; // DisplayGamma of each palette entry, blue first
 };
 

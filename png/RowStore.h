@@ -7,7 +7,7 @@
 
 namespace qel::rowstore {
 
-int32_t Rgb8(const uint8_t* s, uint8_t* out, int32_t n, int srcBpp); // RGB or RGBA, 8-bit
+int32_t Rgb8(const uint8_t* s, uint8_t* out, int32_t n, int srcBpp);  // RGB or RGBA, 8-bit
 int32_t Rgb16(const uint8_t* s, uint8_t* out, int32_t n, int srcBpp); // RGB or RGBA, 16-bit
 int32_t Grey8(const uint8_t* s, uint8_t* out, int32_t n);
 

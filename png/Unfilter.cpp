@@ -26,10 +26,12 @@ void UnfilterRowScalar(uint8_t* row, const uint8_t* previous, int32_t length, in
     const int32_t n = length - 1;
     switch (row[0]) {
     case 1:
-        for (int32_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
+        for (int32_t i = bpp; i < n; ++i)
+            cur[i] = uint8_t(cur[i] + cur[i - bpp]);
         break;
     case 2:
-        for (int32_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + up[i]);
+        for (int32_t i = 0; i < n; ++i)
+            cur[i] = uint8_t(cur[i] + up[i]);
         break;
     case 3:
         for (int32_t i = 0; i < n; ++i) {
@@ -56,7 +58,8 @@ namespace {
 template <int Bpp> void SubSmall(uint8_t* cur, int32_t n) {
     uint8_t a[Bpp] = {};
     for (int32_t i = 0; i < n; i += Bpp)
-        for (int k = 0; k < Bpp; ++k) cur[i + k] = a[k] = uint8_t(cur[i + k] + a[k]);
+        for (int k = 0; k < Bpp; ++k)
+            cur[i + k] = a[k] = uint8_t(cur[i + k] + a[k]);
 }
 
 template <int Bpp> void AverageSmall(uint8_t* cur, const uint8_t* up, int32_t n) {
@@ -87,9 +90,15 @@ template <int Bpp> void PaethSmall(uint8_t* cur, const uint8_t* up, int32_t n) {
 
 template <int Bpp> bool UnfilterSmall(int type, uint8_t* cur, const uint8_t* up, int32_t n) {
     switch (type) {
-    case 1: SubSmall<Bpp>(cur, n); return true;
-    case 3: AverageSmall<Bpp>(cur, up, n); return true;
-    case 4: PaethSmall<Bpp>(cur, up, n); return true;
+    case 1:
+        SubSmall<Bpp>(cur, n);
+        return true;
+    case 3:
+        AverageSmall<Bpp>(cur, up, n);
+        return true;
+    case 4:
+        PaethSmall<Bpp>(cur, up, n);
+        return true;
     }
     return false;
 }
@@ -103,7 +112,8 @@ void UpVector(uint8_t* cur, const uint8_t* up, int32_t n) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + i), _mm_add_epi8(x, b));
     }
-    for (; i < n; ++i) cur[i] = uint8_t(cur[i] + up[i]);
+    for (; i < n; ++i)
+        cur[i] = uint8_t(cur[i] + up[i]);
 }
 
 // One pixel of 3 or 4 bytes (a 32-bit load) or 6 or 8 bytes (a 64-bit load).
@@ -146,14 +156,17 @@ template <int Bpp> void AverageVector(uint8_t* cur, const uint8_t* up, int32_t n
         const __m128i next = LoadPixel<Bpp>(cur + i + Bpp);
         const __m128i b = LoadPixel<Bpp>(up + i);
         // floor((a + b) / 2): the rounding-up average less the odd bit
-        const __m128i avg = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        const __m128i avg =
+            _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
         a = _mm_add_epi8(x, avg);
         StorePixel<Bpp>(cur + i, a);
         x = next;
     }
 }
 
-inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+inline __m128i Abs16(__m128i v) {
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
 
 template <int Bpp> void PaethVector(uint8_t* cur, const uint8_t* up, int32_t n) {
     const __m128i zero = _mm_setzero_si128();
@@ -171,8 +184,7 @@ template <int Bpp> void PaethVector(uint8_t* cur, const uint8_t* up, int32_t n) 
         const __m128i useC = _mm_cmpgt_epi16(pb, pc);
         const __m128i bOrC = _mm_or_si128(_mm_and_si128(useC, c), _mm_andnot_si128(useC, b));
         const __m128i useBc = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
-        const __m128i pred =
-            _mm_or_si128(_mm_and_si128(useBc, bOrC), _mm_andnot_si128(useBc, a));
+        const __m128i pred = _mm_or_si128(_mm_and_si128(useBc, bOrC), _mm_andnot_si128(useBc, a));
         const __m128i out = _mm_add_epi8(x, _mm_packus_epi16(pred, pred));
         StorePixel<Bpp>(cur + i, out);
         a = _mm_unpacklo_epi8(out, zero);
@@ -183,9 +195,15 @@ template <int Bpp> void PaethVector(uint8_t* cur, const uint8_t* up, int32_t n) 
 
 template <int Bpp> bool UnfilterVector(int type, uint8_t* cur, const uint8_t* up, int32_t n) {
     switch (type) {
-    case 1: SubVector<Bpp>(cur, n); return true;
-    case 3: AverageVector<Bpp>(cur, up, n); return true;
-    case 4: PaethVector<Bpp>(cur, up, n); return true;
+    case 1:
+        SubVector<Bpp>(cur, n);
+        return true;
+    case 3:
+        AverageVector<Bpp>(cur, up, n);
+        return true;
+    case 4:
+        PaethVector<Bpp>(cur, up, n);
+        return true;
     }
     return false;
 }
@@ -205,10 +223,18 @@ void UnfilterRow(uint8_t* row, const uint8_t* previous, int32_t length, int32_t 
     // 8-bit formats are multiples of the pixel size).
     if (n % bpp == 0) {
         switch (bpp) {
-        case 3: if (UnfilterVector<3>(type, cur, up, n)) return; break;
-        case 4: if (UnfilterVector<4>(type, cur, up, n)) return; break;
-        case 6: if (UnfilterVector<6>(type, cur, up, n)) return; break;
-        case 8: if (UnfilterVector<8>(type, cur, up, n)) return; break;
+        case 3:
+            if (UnfilterVector<3>(type, cur, up, n)) return;
+            break;
+        case 4:
+            if (UnfilterVector<4>(type, cur, up, n)) return;
+            break;
+        case 6:
+            if (UnfilterVector<6>(type, cur, up, n)) return;
+            break;
+        case 8:
+            if (UnfilterVector<8>(type, cur, up, n)) return;
+            break;
         }
     }
 #endif

@@ -7,7 +7,7 @@ qel_packages_run=(cmake ninja-build pkg-config g++ libsdl2-dev libjpeg62-turbo-d
     libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core)
 qel_packages_test=("${qel_packages_run[@]}" clang libclang-rt-14-dev googletest libgtest-dev
     libbenchmark-dev xvfb xdotool imagemagick libjpeg-turbo-progs libturbojpeg0-dev libspng-dev
-    libstb-dev)
+    libstb-dev clang-format)
 qel_packages_test+=(time) # /usr/bin/time -v: peak resident size in the JPEG memory benchmark
 
 qel_install_deps() {

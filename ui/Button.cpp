@@ -17,8 +17,7 @@ constexpr char BubbleFont[] = "9.WarpSans";
 // with the window.
 MRESULT ButtonSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto* button = static_cast<NuTBClass*>(WinQueryWindowPtr(hwnd, 0));
-    if (!button)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!button) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     MRESULT r = button->ButtonProc(hwnd, msg, mp1, mp2);
     if (msg == WM_DESTROY) {
         WinSetWindowPtr(hwnd, 0, nullptr);
@@ -36,8 +35,7 @@ NuTBListClass& ButtonRegistry() {
 }
 
 void NuTBListClass::Add(NuTBClass* button) {
-    if (button && !Contains(button))
-        Buttons.push_back(button);
+    if (button && !Contains(button)) Buttons.push_back(button);
 }
 
 void NuTBListClass::Remove(NuTBClass* button) {
@@ -53,8 +51,7 @@ HWND NuTBClass::CreateButton(HWND owner, HWND parent, const ToolbarItem& item) {
     std::snprintf(name, sizeof name, "#%u", unsigned(item.CommandId));
     HWND hwnd = WinCreateWindow(parent, WC_STATIC, name, SS_BITMAP, -1, -1, -1, -1, owner, HWND_TOP,
                                 item.CommandId, nullptr, nullptr);
-    if (!hwnd)
-        return 0;
+    if (!hwnd) return 0;
     CommandId = item.CommandId;
     ButtonWindow = hwnd;
     std::memcpy(Text, item.Text, sizeof Text);
@@ -89,8 +86,7 @@ ToolbarRecord* NuTBClass::Toolbar() const {
 
 void NuTBClass::StartBubbleTimer() {
     ToolbarRecord* rec = Toolbar();
-    if (!rec || rec->Bubble || TimerRunning)
-        return;
+    if (!rec || rec->Bubble || TimerRunning) return;
     WinStartTimer(QueryAnchorBlock(), ButtonWindow, CommandId + BubbleTimerOffset, BubbleDelay);
     TimerRunning = TRUE;
 }
@@ -113,17 +109,15 @@ void NuTBClass::ShowBubble() {
         TimerRunning = FALSE;
     }
     ToolbarRecord* rec = Toolbar();
-    if (!rec)
-        return;
+    if (!rec) return;
     if (rec->Bubble) // at most one per toolbar
         WinDestroyWindow(rec->Bubble);
     rec->Bubble = 0;
     ULONG flags = FCF_BORDER | FCF_NOBYTEALIGN;
     HWND text = 0;
-    HWND bubble = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_STATIC, "", SS_TEXT | DT_VCENTER, 0,
-                                     BubbleId, &text);
-    if (!bubble)
-        return;
+    HWND bubble = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_STATIC, "", SS_TEXT | DT_VCENTER,
+                                     0, BubbleId, &text);
+    if (!bubble) return;
     rec->Bubble = bubble;
     WinSetPresParam(text, PP_FONTNAMESIZE, sizeof BubbleFont, const_cast<char*>(BubbleFont));
     LONG background = CLR_PALEGRAY;
@@ -136,8 +130,10 @@ void NuTBClass::ShowBubble() {
     HPS hps = WinGetPS(text);
     GpiQueryTextBox(hps, LONG(std::strlen(Text)), Text, TXTBOX_COUNT, box);
     WinReleasePS(hps);
-    LONG cx = box[TXTBOX_TOPRIGHT].x - box[TXTBOX_TOPLEFT].x + 2 * WinQuerySysValue(HWND_DESKTOP, SV_CYDLGFRAME);
-    LONG cy = box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y + 2 * WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME);
+    LONG cx = box[TXTBOX_TOPRIGHT].x - box[TXTBOX_TOPLEFT].x +
+              2 * WinQuerySysValue(HWND_DESKTOP, SV_CYDLGFRAME);
+    LONG cy = box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y +
+              2 * WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME);
 
     // Below the button; a column's bubble starts at the button's right edge.
     LONG x = anchor.x;
@@ -201,7 +197,8 @@ MRESULT NuTBClass::ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         ShowBubble();
         return nullptr;
     default:
-        return PreviousProc ? PreviousProc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return PreviousProc ? PreviousProc(hwnd, msg, mp1, mp2)
+                            : WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 

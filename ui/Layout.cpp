@@ -15,8 +15,12 @@ HAB AnchorBlock = 0;
 
 constexpr PCSZ CellClientClass = "Vel.Cell.Client";
 
-bool FirstVisible(const CellRecord& r) { return r.FirstChild && !(r.Flags & LF_FIRSTHIDDEN); }
-bool SecondVisible(const CellRecord& r) { return r.SecondChild && !(r.Flags & LF_SECONDHIDDEN); }
+bool FirstVisible(const CellRecord& r) {
+    return r.FirstChild && !(r.Flags & LF_FIRSTHIDDEN);
+}
+bool SecondVisible(const CellRecord& r) {
+    return r.SecondChild && !(r.Flags & LF_SECONDHIDDEN);
+}
 
 ULONG DockedSide(HWND toolbar) {
     return LONGFROMMR(WinSendMsg(toolbar, LM_QUERYTOOLBARFLAGS, nullptr, nullptr)) & TBF_DOCKMASK;
@@ -25,8 +29,7 @@ ULONG DockedSide(HWND toolbar) {
 ULONG ExtraControls(const CellRecord& r) {
     ULONG n = (FirstVisible(r) ? 1 : 0) + (SecondVisible(r) ? 1 : 0);
     for (ToolbarNode* t = r.Toolbars; t; t = t->Next)
-        if (DockedSide(t->Toolbar))
-            ++n;
+        if (DockedSide(t->Toolbar)) ++n;
     return n;
 }
 
@@ -34,8 +37,7 @@ ULONG ExtraControls(const CellRecord& r) {
 // frees it when the window goes.
 MRESULT BlockProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto* block = static_cast<ProcBlock*>(WinQueryWindowPtr(hwnd, 0));
-    if (!block)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!block) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     MRESULT r = block->Procedure(hwnd, msg, mp1, mp2);
     if (msg == WM_DESTROY && WinQueryWindowPtr(hwnd, 0) == block) {
         WinSetWindowPtr(hwnd, 0, nullptr);
@@ -49,8 +51,7 @@ MRESULT BlockProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 // the procedure directly.
 void SubclassWithBlock(HWND hwnd, PFNWP proc) {
     auto* block = new (std::nothrow) ProcBlock{nullptr, proc};
-    if (!block)
-        return;
+    if (!block) return;
     if (!WinSetWindowPtr(hwnd, 0, block)) {
         delete block;
         WinSubclassWindow(hwnd, proc);
@@ -63,8 +64,7 @@ void FreeToolbarList(CellRecord* rec) {
     while (ToolbarNode* t = rec->Toolbars) {
         rec->Toolbars = t->Next;
         // A floating toolbar outlives its cell: it no longer has one to dock to.
-        if (ToolbarRecord* tr = QueryToolbarRecord(t->Toolbar))
-            tr->ParentFrame = 0;
+        if (ToolbarRecord* tr = QueryToolbarRecord(t->Toolbar)) tr->ParentFrame = 0;
         delete t;
     }
 }
@@ -80,8 +80,7 @@ SWP PlacedEntry(const SWP& c, HWND hwnd, HWND behind) {
 MRESULT FormatCell(HWND frame, CellRecord& rec, MPARAM mp1, MPARAM mp2) {
     ULONG n = LONGFROMMR(rec.PreviousProc(frame, WM_FORMATFRAME, mp1, mp2));
     auto* swp = static_cast<PSWP>(PVOIDFROMMP(mp1));
-    if (!swp || ExtraControls(rec) == 0 || n < 1)
-        return MRFROMLONG(n);
+    if (!swp || ExtraControls(rec) == 0 || n < 1) return MRFROMLONG(n);
     SWP& client = swp[n - 1];
     SWP c = client;
     HWND insert = client.hwnd;
@@ -96,8 +95,7 @@ MRESULT FormatCell(HWND frame, CellRecord& rec, MPARAM mp1, MPARAM mp2) {
             ULONG side = DockedSide(t->Toolbar);
             bool row = side == TBF_TOP || side == TBF_BOTTOM;
             bool column = side == TBF_LEFT || side == TBF_RIGHT;
-            if (pass == 0 ? !row : !column)
-                continue;
+            if (pass == 0 ? !row : !column) continue;
             ToolbarSize size;
             ComputeToolbarSize(&size, t->Toolbar);
             switch (side) {
@@ -127,8 +125,7 @@ MRESULT FormatCell(HWND frame, CellRecord& rec, MPARAM mp1, MPARAM mp2) {
     if (!first || !second) {
         client.cy = 0;
         HWND child = second ? rec.SecondChild : first ? rec.FirstChild : 0;
-        if (child)
-            swp[k++] = PlacedEntry(c, child, insert);
+        if (child) swp[k++] = PlacedEntry(c, child, insert);
         return MRFROMLONG(k);
     }
 
@@ -170,33 +167,28 @@ void KeepToolbarsAbove(CellRecord& rec, PSWP swp) {
     HWND insert = swp->hwndInsertBehind;
     HWND last = 0;
     for (ToolbarNode* t = rec.Toolbars; t; t = t->Next) {
-        if (DockedSide(t->Toolbar) || !WinIsWindow(0, t->Toolbar))
-            continue;
+        if (DockedSide(t->Toolbar) || !WinIsWindow(0, t->Toolbar)) continue;
         WinSetWindowPos(t->Toolbar, insert, 0, 0, 0, 0, SWP_ZORDER);
         insert = last = t->Toolbar;
     }
-    if (last)
-        swp->hwndInsertBehind = last;
+    if (last) swp->hwndInsertBehind = last;
 }
 
-bool IdMatches(HWND hwnd, ULONG id) { return WinQueryWindowUShort(hwnd, QWS_ID) == USHORT(id); }
+bool IdMatches(HWND hwnd, ULONG id) {
+    return WinQueryWindowUShort(hwnd, QWS_ID) == USHORT(id);
+}
 
 HWND FindIn(HWND hwnd, ULONG id) {
-    if (!hwnd)
-        return 0;
-    if (IdMatches(hwnd, id))
-        return hwnd;
+    if (!hwnd) return 0;
+    if (IdMatches(hwnd, id)) return hwnd;
     return HWNDFROMMP(WinSendMsg(hwnd, LM_FINDWINDOW, MPFROMLONG(id & 0xFFFF), nullptr));
 }
 
 HWND FindInCell(HWND frame, const CellRecord& rec, ULONG id) {
     for (ToolbarNode* t = rec.Toolbars; t; t = t->Next)
-        if (HWND h = FindIn(t->Toolbar, id))
-            return h;
-    if (IdMatches(frame, id))
-        return frame;
-    if (HWND h = FindIn(rec.FirstChild, id))
-        return h;
+        if (HWND h = FindIn(t->Toolbar, id)) return h;
+    if (IdMatches(frame, id)) return frame;
+    if (HWND h = FindIn(rec.FirstChild, id)) return h;
     return FindIn(rec.SecondChild, id);
 }
 
@@ -245,13 +237,12 @@ void DragBar(HWND hwnd, CellRecord& rec) {
     POINTL area[2] = {{rec.Area.xLeft, rec.Area.yBottom}, {rec.Area.xRight, rec.Area.yTop}};
     WinMapWindowPoints(frame, HWND_DESKTOP, area, 2);
     RECTL boundary{area[0].x, area[0].y, area[1].x, area[1].y};
-    if (TrackFixedRect(&boundary, &bar, hwnd) != 1)
-        return;
+    if (TrackFixedRect(&boundary, &bar, hwnd) != 1) return;
     bool across = (rec.Flags & LF_KINDMASK) == LF_SIDEBYSIDE;
     USHORT moved = USHORT(across ? bar.xLeft - boundary.xLeft : bar.yBottom - boundary.yBottom);
-    USHORT total = USHORT(across ? boundary.xRight - boundary.xLeft : boundary.yTop - boundary.yBottom);
-    if (total == 0)
-        return;
+    USHORT total =
+        USHORT(across ? boundary.xRight - boundary.xLeft : boundary.yTop - boundary.yBottom);
+    if (total == 0) return;
     rec.Percent = std::clamp<LONG>(LONG(ULONG(moved) * 100 / total), 2, 98);
     WinSendMsg(frame, WM_UPDATEFRAME, nullptr, nullptr);
 }
@@ -290,8 +281,7 @@ SplitSizes SplitArea(ULONG flags, LONG percent, LONG fixedSize, LONG total) {
 void TurnSplit(CellRecord& rec) {
     ULONG f = rec.Flags;
     ULONG kind = f & LF_KINDMASK;
-    if (kind == LF_SIDEBYSIDE)
-        std::swap(rec.FirstChild, rec.SecondChild);
+    if (kind == LF_SIDEBYSIDE) std::swap(rec.FirstChild, rec.SecondChild);
     kind = kind == LF_SIDEBYSIDE ? LF_STACKED : LF_SIDEBYSIDE;
     auto exchange = [&f](ULONG a, ULONG b) {
         if (f & a)
@@ -311,37 +301,32 @@ void RegisterLayoutClasses(HAB hab) {
     WinRegisterClass(hab, ToolbarSeparatorClass, SeparatorProc, CS_SIZEREDRAW, 4);
 }
 
-HAB QueryAnchorBlock() { return AnchorBlock; }
+HAB QueryAnchorBlock() {
+    return AnchorBlock;
+}
 
 CellRecord* QueryCellRecord(HWND frame) {
-    if (!frame)
-        return nullptr;
+    if (!frame) return nullptr;
     PVOID proc = WinQueryWindowPtr(frame, QWP_PFNWP);
-    if (proc != reinterpret_cast<PVOID>(&CellFrameProc))
-        return nullptr;
+    if (proc != reinterpret_cast<PVOID>(&CellFrameProc)) return nullptr;
     return static_cast<CellRecord*>(WinQueryWindowPtr(frame, 0));
 }
 
 HWND CreateCell(HWND owner, HWND parent, const LayoutDef* def) {
-    if (!def)
-        return 0;
+    if (!def) return 0;
     ULONG kind = def->Flags & LF_KINDMASK;
-    if (kind == LF_NONE)
-        return 0;
+    if (kind == LF_NONE) return 0;
     if (kind == LF_PLAIN) {
         HWND w = WinCreateWindow(parent, def->ClassName, def->Text, def->Style, 0, 0, 0, 0, owner,
                                  HWND_TOP, def->Id, nullptr, nullptr);
-        if (w && def->WindowProc)
-            SubclassWithBlock(w, def->WindowProc);
+        if (w && def->WindowProc) SubclassWithBlock(w, def->WindowProc);
         return w;
     }
 
     auto* rec = new (std::nothrow) CellRecord{};
-    if (!rec)
-        return 0;
+    if (!rec) return 0;
     rec->Flags = def->Flags & 0xFF;
-    if (def->Flags & (LF_FIXED | LF_FIRSTFIXED | LF_SECONDFIXED))
-        rec->FixedSize = def->FixedSize;
+    if (def->Flags & (LF_FIXED | LF_FIRSTFIXED | LF_SECONDFIXED)) rec->FixedSize = def->FixedSize;
     rec->Percent = SharePercent(def->Flags);
 
     ULONG frameFlags = def->Style;
@@ -358,16 +343,13 @@ HWND CreateCell(HWND owner, HWND parent, const LayoutDef* def) {
     rec->FrameProc = def->WindowProc;
     WinSetWindowPtr(frame, 0, rec);
     rec->PreviousProc = WinSubclassWindow(frame, CellFrameProc);
-    if (def->ClientProc)
-        SubclassWithBlock(rec->Client, def->ClientProc);
+    if (def->ClientProc) SubclassWithBlock(rec->Client, def->ClientProc);
     if (owner)
         WinSetOwner(rec->Client, owner);
     else
         owner = frame;
-    if (def->FirstChild)
-        rec->FirstChild = CreateCell(owner, frame, def->FirstChild);
-    if (def->SecondChild)
-        rec->SecondChild = CreateCell(owner, frame, def->SecondChild);
+    if (def->FirstChild) rec->FirstChild = CreateCell(owner, frame, def->FirstChild);
+    if (def->SecondChild) rec->SecondChild = CreateCell(owner, frame, def->SecondChild);
     rec->Attached = true;
     return frame;
 }
@@ -377,8 +359,7 @@ HWND FindLayoutWindow(ULONG id, HWND hwnd) {
 }
 
 LONG TrackFixedRect(const RECTL* boundary, RECTL* rect, HWND hwnd) {
-    if (!rect)
-        return 0;
+    if (!rect) return 0;
     TRACKINFO ti;
     ti.cxBorder = ti.cyBorder = ti.cxGrid = ti.cyGrid = ti.cxKeyboard = ti.cyKeyboard = 1;
     POINTL pts[2] = {{rect->xLeft, rect->yBottom}, {rect->xRight, rect->yTop}};
@@ -390,20 +371,16 @@ LONG TrackFixedRect(const RECTL* boundary, RECTL* rect, HWND hwnd) {
     ti.ptlMaxTrackSize = POINTL{cx, cy};
     ti.fs = TF_MOVE | TF_GRID | TF_ALLINBOUNDARY;
     RECTL start = ti.rclTrack;
-    if (!WinTrackRect(HWND_DESKTOP, 0, &ti))
-        return 0;
-    if (WinEqualRect(0, &ti.rclTrack, &start))
-        return -1;
+    if (!WinTrackRect(HWND_DESKTOP, 0, &ti)) return 0;
+    if (WinEqualRect(0, &ti.rclTrack, &start)) return -1;
     *rect = ti.rclTrack;
     return 1;
 }
 
 MRESULT CellFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto* rec = static_cast<CellRecord*>(WinQueryWindowPtr(hwnd, 0));
-    if (!rec)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    if (!rec->Attached)
-        return rec->PreviousProc(hwnd, msg, mp1, mp2);
+    if (!rec) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!rec->Attached) return rec->PreviousProc(hwnd, msg, mp1, mp2);
     if (rec->FrameProc || msg == WM_DESTROY) {
         MRESULT r = rec->FrameProc ? rec->FrameProc(hwnd, msg, mp1, mp2)
                                    : rec->PreviousProc(hwnd, msg, mp1, mp2);
@@ -432,8 +409,7 @@ MRESULT CellFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 MRESULT CellClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     CellRecord* rec = CellOfClient(hwnd);
-    if (!rec)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!rec) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     bool fixed = rec->Flags & LF_FIXED;
     switch (msg) {
     case WM_ACTIVATE:
@@ -443,22 +419,19 @@ MRESULT CellClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PaintBar(hwnd, *rec);
         return nullptr;
     case WM_MOUSEMOVE:
-        if (fixed)
-            break;
+        if (fixed) break;
         WinSetPointer(HWND_DESKTOP,
                       WinQuerySysPointer(HWND_DESKTOP,
                                          (rec->Flags & LF_KINDMASK) == LF_SIDEBYSIDE ? SPTR_SIZEWE
-                                                                                    : SPTR_SIZENS,
+                                                                                     : SPTR_SIZENS,
                                          FALSE));
         return nullptr;
     case WM_BUTTON1DOWN:
-        if (fixed)
-            break;
+        if (fixed) break;
         DragBar(hwnd, *rec);
         return nullptr;
     case WM_BUTTON2DOWN:
-        if (fixed)
-            break;
+        if (fixed) break;
         TurnSplit(*rec);
         WinSendMsg(WinQueryWindow(hwnd, QW_PARENT), WM_UPDATEFRAME, nullptr, nullptr);
         return nullptr;

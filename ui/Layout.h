@@ -22,15 +22,17 @@ constexpr ULONG LF_FIRSTFIXED = 0x10; // also: the bar's pixels come from the fi
 constexpr ULONG LF_SECONDFIXED = 0x20;
 constexpr ULONG LF_FIRSTHIDDEN = 0x40;
 constexpr ULONG LF_SECONDHIDDEN = 0x80;
-constexpr ULONG LayoutShare(ULONG tens) { return (tens & 0xF) << 8; } // bits 8-11
+constexpr ULONG LayoutShare(ULONG tens) {
+    return (tens & 0xF) << 8;
+} // bits 8-11
 
 constexpr LONG SplitterThickness = 2;
 
 struct LayoutDef {
     ULONG Flags;
-    PCSZ ClassName;  // plain windows only
-    PCSZ Text;       // a cell's title
-    ULONG Style;     // plain window: window style; cell: FCF_ creation flags
+    PCSZ ClassName; // plain windows only
+    PCSZ Text;      // a cell's title
+    ULONG Style;    // plain window: window style; cell: FCF_ creation flags
     ULONG Id;
     const LayoutDef* FirstChild;
     const LayoutDef* SecondChild;

@@ -15,9 +15,13 @@ SeparatorExtent SeparatorSize;
 
 namespace {
 
-bool Vertical(const ToolbarRecord& rec) { return rec.Flags & TBF_VERTICAL; }
+bool Vertical(const ToolbarRecord& rec) {
+    return rec.Flags & TBF_VERTICAL;
+}
 
-bool IsSeparator(HWND item) { return WinQueryWindowUShort(item, QWS_ID) == USHORT(SeparatorId); }
+bool IsSeparator(HWND item) {
+    return WinQueryWindowUShort(item, QWS_ID) == USHORT(SeparatorId);
+}
 
 // A separator's size in a row or a column.
 ToolbarSize SeparatorFor(bool vertical) {
@@ -76,8 +80,7 @@ RECTL DockingArea(HWND frame) {
     POINTL pts[2] = {{r.xLeft, r.yBottom}, {r.xRight, r.yTop}};
     WinMapWindowPoints(frame, HWND_DESKTOP, pts, 2);
     r = RECTL{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
-    if (WinWindowFromID(frame, FID_MENU))
-        r.yTop -= WinQuerySysValue(HWND_DESKTOP, SV_CYMENU);
+    if (WinWindowFromID(frame, FID_MENU)) r.yTop -= WinQuerySysValue(HWND_DESKTOP, SV_CYMENU);
     if (WinWindowFromID(frame, FID_TITLEBAR))
         r.yTop -= WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
     return r;
@@ -94,18 +97,17 @@ bool DragToolbar(HWND toolbar, ToolbarRecord& rec) {
         WinQueryWindowPos(toolbar, &pos);
         WinOffsetRect(0, &drag, 0, pos.cy - size.cy);
     }
-    if (TrackFixedRect(nullptr, &drag, toolbar) != 1)
-        return false;
+    if (TrackFixedRect(nullptr, &drag, toolbar) != 1) return false;
 
     HWND frame = rec.ParentFrame;
     bool haveFrame = frame && WinIsWindow(0, frame);
     ULONG side = 0;
     if (haveFrame)
-        side = DockSideFor(drag, DockingArea(frame), 2 * WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME),
-                           2 * WinQuerySysValue(HWND_DESKTOP, SV_CYDLGFRAME));
+        side =
+            DockSideFor(drag, DockingArea(frame), 2 * WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME),
+                        2 * WinQuerySysValue(HWND_DESKTOP, SV_CYDLGFRAME));
     WinShowWindow(toolbar, FALSE);
-    if (!docked && !side)
-        WinSetWindowPos(toolbar, 0, drag.xLeft, drag.yBottom, 0, 0, SWP_MOVE);
+    if (!docked && !side) WinSetWindowPos(toolbar, 0, drag.xLeft, drag.yBottom, 0, 0, SWP_MOVE);
     if (docked) {
         SetBorderStyle(toolbar, FS_DLGBORDER);
         rec.Flags &= ~TBF_DOCKMASK;
@@ -119,12 +121,10 @@ bool DragToolbar(HWND toolbar, ToolbarRecord& rec) {
         WinSetFocus(HWND_DESKTOP, frame);
         WinSetParent(toolbar, frame, FALSE);
         bool column = side == TBF_LEFT || side == TBF_RIGHT;
-        if (column != Vertical(rec))
-            rec.Flags ^= TBF_VERTICAL;
+        if (column != Vertical(rec)) rec.Flags ^= TBF_VERTICAL;
         ComputeToolbarSize(nullptr, toolbar);
     }
-    if (haveFrame)
-        WinSendMsg(frame, WM_UPDATEFRAME, nullptr, nullptr);
+    if (haveFrame) WinSendMsg(frame, WM_UPDATEFRAME, nullptr, nullptr);
     WinShowWindow(toolbar, TRUE);
     WinSetWindowPos(toolbar, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
     return true;
@@ -156,10 +156,8 @@ MRESULT FormatItems(HWND toolbar, ToolbarRecord& rec, MPARAM mp1, MPARAM mp2) {
     HWND client = WinWindowFromID(toolbar, FID_CLIENT);
     SWP* grip = nullptr;
     for (ULONG i = 0; swp && i < n; ++i)
-        if (swp[i].hwnd == client)
-            grip = &swp[i];
-    if (!grip)
-        return MRFROMLONG(n);
+        if (swp[i].hwnd == client) grip = &swp[i];
+    if (!grip) return MRFROMLONG(n);
     const SWP c = *grip;
     bool vertical = Vertical(rec);
     ToolbarSize sep = SeparatorFor(vertical);
@@ -167,8 +165,7 @@ MRESULT FormatItems(HWND toolbar, ToolbarRecord& rec, MPARAM mp1, MPARAM mp2) {
     ULONG k = n;
     for (ULONG i = 0; i < rec.ItemCount; ++i) {
         HWND item = rec.ItemWindows[i];
-        if (!item)
-            continue;
+        if (!item) continue;
         if (IsSeparator(item))
             WinSetWindowPos(item, 0, 0, 0, sep.cx, sep.cy, SWP_SIZE | SWP_MOVE | SWP_SHOW);
         SWP own;
@@ -201,8 +198,7 @@ MRESULT FormatItems(HWND toolbar, ToolbarRecord& rec, MPARAM mp1, MPARAM mp2) {
 
 // The toolbar leaves its cell when it goes; the bubble goes with it.
 void ToolbarDestroyed(HWND toolbar, ToolbarRecord* rec) {
-    if (rec->Bubble)
-        WinDestroyWindow(rec->Bubble);
+    if (rec->Bubble) WinDestroyWindow(rec->Bubble);
     rec->Bubble = 0;
     if (CellRecord* cell = QueryCellRecord(rec->ParentFrame)) {
         for (ToolbarNode** p = &cell->Toolbars; *p; p = &(*p)->Next)
@@ -223,19 +219,16 @@ void ToolbarDestroyed(HWND toolbar, ToolbarRecord* rec) {
 
 ULONG DockSideFor(const RECTL& dragged, const RECTL& frame, LONG dx, LONG dy) {
     ULONG side = 0;
-    if (std::abs(dragged.xLeft - frame.xLeft) <= dx)
-        side = TBF_LEFT;
-    if (std::abs(dragged.yTop - frame.yTop) <= dy)
-        side = TBF_TOP;
-    if (std::abs(dragged.xRight - frame.xRight) <= dx)
-        side = TBF_RIGHT;
-    if (std::abs(dragged.yBottom - frame.yBottom) <= dy)
-        side = TBF_BOTTOM;
+    if (std::abs(dragged.xLeft - frame.xLeft) <= dx) side = TBF_LEFT;
+    if (std::abs(dragged.yTop - frame.yTop) <= dy) side = TBF_TOP;
+    if (std::abs(dragged.xRight - frame.xRight) <= dx) side = TBF_RIGHT;
+    if (std::abs(dragged.yBottom - frame.yBottom) <= dy) side = TBF_BOTTOM;
     return side;
 }
 
 ToolbarRecord* QueryToolbarRecord(HWND toolbar) {
-    if (!toolbar || WinQueryWindowPtr(toolbar, QWP_PFNWP) != reinterpret_cast<PVOID>(&ToolbarFrameProc))
+    if (!toolbar ||
+        WinQueryWindowPtr(toolbar, QWP_PFNWP) != reinterpret_cast<PVOID>(&ToolbarFrameProc))
         return nullptr;
     return static_cast<ToolbarRecord*>(WinQueryWindowPtr(toolbar, 0));
 }
@@ -245,25 +238,21 @@ HWND CreateToolbarWindow(HWND owner, HWND parent, const ToolbarDef& def) {
     while (def.Items && def.Items[count].CommandId != 0)
         ++count;
     std::unique_ptr<ToolbarRecord> rec(new (std::nothrow) ToolbarRecord{});
-    if (!rec)
-        return 0;
+    if (!rec) return 0;
     rec->ItemWindows.reset(new (std::nothrow) HWND[count + 1]());
-    if (!rec->ItemWindows)
-        return 0;
+    if (!rec->ItemWindows) return 0;
     rec->ItemCount = count;
     rec->Flags = def.Flags & 0xFF;
-    if (rec->Flags & (TBF_TOP | TBF_BOTTOM))
-        rec->Flags &= ~TBF_VERTICAL;
+    if (rec->Flags & (TBF_TOP | TBF_BOTTOM)) rec->Flags &= ~TBF_VERTICAL;
     rec->ParentFrame = parent;
 
     bool docked = rec->Flags & TBF_DOCKMASK;
     ULONG frameFlags = (docked ? FCF_BORDER : FCF_DLGBORDER) | FCF_NOBYTEALIGN;
     HWND client = 0;
     HWND toolbar = WinCreateStdWindow(docked ? parent : HWND_DESKTOP,
-                                      WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_PARENTCLIP, &frameFlags,
-                                      ToolbarGripClass, "", 0, 0, def.Id, &client);
-    if (!toolbar)
-        return 0;
+                                      WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_PARENTCLIP,
+                                      &frameFlags, ToolbarGripClass, "", 0, 0, def.Id, &client);
+    if (!toolbar) return 0;
 
     bool vertical = Vertical(*rec);
     ToolbarSize size = GripOnly(vertical);
@@ -285,13 +274,11 @@ HWND CreateToolbarWindow(HWND owner, HWND parent, const ToolbarDef& def) {
             }
         }
         rec->ItemWindows[i] = window;
-        if (!window)
-            continue;
+        if (!window) continue;
         SWP pos;
         WinQueryWindowPos(window, &pos);
         AddItem(vertical, pos.cx, pos.cy, size);
-        if (button)
-            SeparatorSize = SeparatorExtent{7, vertical ? pos.cx : pos.cy};
+        if (button) SeparatorSize = SeparatorExtent{7, vertical ? pos.cx : pos.cy};
     }
     AddBorder(toolbar, size);
 
@@ -301,17 +288,16 @@ HWND CreateToolbarWindow(HWND owner, HWND parent, const ToolbarDef& def) {
 
     SWP at;
     WinQueryWindowPos(owner, &at);
-    WinSetWindowPos(toolbar, 0, at.x + 4, at.y + 4, size.cx, size.cy, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+    WinSetWindowPos(toolbar, 0, at.x + 4, at.y + 4, size.cx, size.cy,
+                    SWP_SIZE | SWP_MOVE | SWP_SHOW);
     return toolbar;
 }
 
 HWND AttachToolbar(ToolbarDef def, HWND frame) {
     CellRecord* cell = QueryCellRecord(frame);
-    if (!cell)
-        return 0;
+    if (!cell) return 0;
     HWND toolbar = CreateToolbarWindow(frame, frame, def);
-    if (!toolbar)
-        return 0;
+    if (!toolbar) return 0;
     auto* node = new (std::nothrow) ToolbarNode{toolbar, cell->Toolbars};
     if (!node) {
         WinDestroyWindow(toolbar);
@@ -325,16 +311,14 @@ HWND AttachToolbar(ToolbarDef def, HWND frame) {
 void ComputeToolbarSize(ToolbarSize* out, HWND toolbar) {
     ToolbarRecord* rec = QueryToolbarRecord(toolbar);
     if (!rec) {
-        if (out)
-            *out = ToolbarSize{};
+        if (out) *out = ToolbarSize{};
         return;
     }
     bool vertical = Vertical(*rec);
     ToolbarSize size = GripOnly(vertical);
     for (ULONG i = 0; i < rec->ItemCount; ++i) {
         HWND item = rec->ItemWindows[i];
-        if (!item)
-            continue;
+        if (!item) continue;
         if (IsSeparator(item)) {
             ToolbarSize sep = SeparatorFor(vertical);
             AddItem(vertical, sep.cx, sep.cy, size);
@@ -353,21 +337,20 @@ void ComputeToolbarSize(ToolbarSize* out, HWND toolbar) {
 
 void SetToolbarFlags(ULONG flags, HWND toolbar) {
     ToolbarRecord* rec = QueryToolbarRecord(toolbar);
-    if (!rec)
-        return;
+    if (!rec) return;
     rec->Flags = flags;
     WinSendMsg(WinQueryWindow(toolbar, QW_PARENT), WM_UPDATEFRAME, nullptr, nullptr);
 }
 
 MRESULT ToolbarFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto* rec = static_cast<ToolbarRecord*>(WinQueryWindowPtr(hwnd, 0));
-    if (!rec)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!rec) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
     case LM_FINDWINDOW: {
         HWND found = 0;
         for (ULONG i = 0; i < rec->ItemCount; ++i)
-            if (HWND item = rec->ItemWindows[i]; item && WinQueryWindowUShort(item, QWS_ID) == SHORT1FROMMP(mp1))
+            if (HWND item = rec->ItemWindows[i];
+                item && WinQueryWindowUShort(item, QWS_ID) == SHORT1FROMMP(mp1))
                 found = item;
         return MRFROMLONG(found);
     }
@@ -390,11 +373,11 @@ MRESULT ToolbarFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT GripProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HWND toolbar = WinQueryWindow(hwnd, QW_PARENT);
     ToolbarRecord* rec = QueryToolbarRecord(toolbar);
-    if (!rec)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!rec) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
     case WM_ERASEBACKGROUND:
-        WinFillRect(HPS(LONGFROMMP(mp1)), static_cast<const RECTL*>(PVOIDFROMMP(mp2)), SYSCLR_BUTTONMIDDLE);
+        WinFillRect(HPS(LONGFROMMP(mp1)), static_cast<const RECTL*>(PVOIDFROMMP(mp2)),
+                    SYSCLR_BUTTONMIDDLE);
         return nullptr;
     case WM_PAINT:
         PaintGrip(hwnd);
@@ -403,8 +386,7 @@ MRESULT GripProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_MOVE, FALSE));
         return nullptr;
     case WM_BUTTON1DBLCLK:
-        if (rec->Flags & TBF_DOCKMASK)
-            return nullptr;
+        if (rec->Flags & TBF_DOCKMASK) return nullptr;
         rec->Flags ^= TBF_VERTICAL;
         WinShowWindow(toolbar, FALSE);
         ComputeToolbarSize(nullptr, toolbar);
@@ -412,8 +394,7 @@ MRESULT GripProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinShowWindow(toolbar, TRUE);
         return nullptr;
     case WM_BUTTON1DOWN:
-        if (DragToolbar(toolbar, *rec))
-            return nullptr;
+        if (DragToolbar(toolbar, *rec)) return nullptr;
         break;
     default:
         break;
@@ -422,15 +403,15 @@ MRESULT GripProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT SeparatorProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg != WM_PAINT)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     HPS hps = WinBeginPaint(hwnd, 0, nullptr);
     RECTL r;
     WinQueryWindowRect(hwnd, &r);
     WinFillRect(hps, &r, CLR_PALEGRAY);
     // An etched groove: dark on the left and top, light on the right and bottom.
     LONG l = r.xLeft + 2, b = r.yBottom + 2, rt = r.xRight - 2, t = r.yTop - 2;
-    const RECTL lines[4] = {{l, b, l + 1, t}, {l, t - 1, rt, t}, {rt - 1, b, rt, t}, {l, b, rt, b + 1}};
+    const RECTL lines[4] = {
+        {l, b, l + 1, t}, {l, t - 1, rt, t}, {rt - 1, b, rt, t}, {l, b, rt, b + 1}};
     const LONG colours[4] = {CLR_DARKGRAY, CLR_DARKGRAY, CLR_WHITE, CLR_WHITE};
     for (int i = 0; i < 4; ++i)
         WinFillRect(hps, &lines[i], colours[i]);

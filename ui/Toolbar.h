@@ -47,7 +47,7 @@ struct ToolbarRecord {
     HWND ParentFrame; // the cell it docks to
     ULONG Flags;
     ULONG ItemCount;
-    HWND Bubble; // the bubble shown for one of its buttons, or 0
+    HWND Bubble;                         // the bubble shown for one of its buttons, or 0
     std::unique_ptr<HWND[]> ItemWindows; // ItemCount windows in table order
 };
 
@@ -57,7 +57,7 @@ struct ToolbarSize {
 
 // One bitmap button; its window's word 0 points back to it.
 class NuTBClass {
-public:
+  public:
     NuTBClass() = default;
     NuTBClass(const NuTBClass&) = delete;
     NuTBClass& operator=(const NuTBClass&) = delete;
@@ -76,7 +76,7 @@ public:
     BOOL TimerRunning = FALSE;
     PFNWP PreviousProc = nullptr;
 
-private:
+  private:
     void StartBubbleTimer();
     void RemoveBubble();
     void ShowBubble();
@@ -85,13 +85,13 @@ private:
 
 // Every live button object of the process.
 class NuTBListClass {
-public:
+  public:
     void Add(NuTBClass* button);
     void Remove(NuTBClass* button);
     size_t Count() const { return Buttons.size(); }
     bool Contains(const NuTBClass* button) const;
 
-private:
+  private:
     std::vector<NuTBClass*> Buttons;
 };
 NuTBListClass& ButtonRegistry();

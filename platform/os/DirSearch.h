@@ -38,7 +38,7 @@ bool MatchWildcard(std::string_view pattern, std::string_view name);
 bool QueryEntry(const std::string& path, TSearchRec& entry);
 
 class DirSearch {
-public:
+  public:
     // Searches pattern (a name, or a folder followed by "/" and a last name that
     // may hold wildcards). Entries whose hidden, system or folder bits are not in
     // mask are left out. False when nothing matches.
@@ -47,7 +47,7 @@ public:
     bool Next();
     const TSearchRec& Entry() const { return Entries[Index]; }
 
-private:
+  private:
     std::vector<TSearchRec> Entries;
     size_t Index = 0;
 };

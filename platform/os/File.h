@@ -19,7 +19,7 @@ struct FileOpenError : IoError {
 };
 
 class BinaryFile {
-public:
+  public:
     BinaryFile() = default;
     explicit BinaryFile(const std::string& name) { Open(name); }
     ~BinaryFile() { Close(); }
@@ -34,10 +34,10 @@ public:
     int64_t Size() const;
     int64_t Position() const { return Pos; }
     void Seek(int64_t offset);
-    void ReadExact(void* to, size_t count); // fewer bytes than asked: IoError 100
+    void ReadExact(void* to, size_t count);  // fewer bytes than asked: IoError 100
     size_t ReadSome(void* to, size_t count); // up to count bytes; 0 at the end
 
-private:
+  private:
     int Fd = -1;
     int64_t Pos = 0;
     std::string Name;

@@ -17,8 +17,10 @@ const LeadByteTable& SystemLeadBytes() {
 const LeadByteTable& Cp932LeadBytes() {
     static const LeadByteTable table = [] {
         LeadByteTable t;
-        for (int b = 0x81; b <= 0x9F; ++b) t.Lead[size_t(b)] = true;
-        for (int b = 0xE0; b <= 0xFC; ++b) t.Lead[size_t(b)] = true;
+        for (int b = 0x81; b <= 0x9F; ++b)
+            t.Lead[size_t(b)] = true;
+        for (int b = 0xE0; b <= 0xFC; ++b)
+            t.Lead[size_t(b)] = true;
         return t;
     }();
     return table;
@@ -64,8 +66,8 @@ static std::string CurrentFolder() {
 }
 
 std::string FullName(std::string_view name) {
-    std::string path = !name.empty() && name[0] == '/' ? std::string(name)
-                                                        : JoinPath(CurrentFolder(), name);
+    std::string path =
+        !name.empty() && name[0] == '/' ? std::string(name) : JoinPath(CurrentFolder(), name);
     std::vector<std::string_view> parts;
     std::string_view rest(path);
     while (!rest.empty()) {
@@ -114,7 +116,8 @@ std::string ConfigFolderFor(const std::string& programFolder, const char* xdgCon
                             const char* home) {
     if (!programFolder.empty() && ::access(programFolder.c_str(), W_OK) == 0) return programFolder;
     // Relative values of the variable are to be ignored, as its convention says.
-    if (xdgConfigHome && xdgConfigHome[0] == '/') return JoinPath(JoinPath(xdgConfigHome, "qel"), "");
+    if (xdgConfigHome && xdgConfigHome[0] == '/')
+        return JoinPath(JoinPath(xdgConfigHome, "qel"), "");
     const std::string base = home && home[0] ? home : "/";
     return JoinPath(JoinPath(JoinPath(base, ".config"), "qel"), "");
 }

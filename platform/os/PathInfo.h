@@ -14,4 +14,5 @@ constexpr uint32_t ERROR_INVALID_LEVEL = 124;
 
 // The full name of pszPathName into pInfoBuf (cbInfoBuf bytes, zero-terminated);
 // the buffer may be the name itself. On an error the buffer is left unchanged.
-uint32_t DosQueryPathInfo(const char* pszPathName, uint32_t ulInfoLevel, void* pInfoBuf, uint32_t cbInfoBuf);
+uint32_t DosQueryPathInfo(const char* pszPathName, uint32_t ulInfoLevel, void* pInfoBuf,
+                          uint32_t cbInfoBuf);

@@ -7,8 +7,12 @@ namespace qel::os {
 
 static thread_local const std::atomic<bool>* tCancelFlag = nullptr;
 
-bool CancelRequested() { return tCancelFlag && tCancelFlag->load(std::memory_order_relaxed); }
-void SetThreadCancelFlag(const std::atomic<bool>* flag) { tCancelFlag = flag; }
+bool CancelRequested() {
+    return tCancelFlag && tCancelFlag->load(std::memory_order_relaxed);
+}
+void SetThreadCancelFlag(const std::atomic<bool>* flag) {
+    tCancelFlag = flag;
+}
 
 struct Thread::State {
     std::function<void()> Routine;
@@ -71,6 +75,5 @@ void Thread::Join() {
 bool Thread::Running() const {
     return Joinable && Shared && !Shared->Finished.load(std::memory_order_acquire);
 }
-
 
 } // namespace qel::os

@@ -20,7 +20,7 @@ constexpr size_t LoaderThreadStack = 20'480'000;
 // One thread running one routine; the routine sees CancelRequested() become
 // true after Kill(). Destroying a running Thread kills and joins it.
 class Thread {
-public:
+  public:
     Thread() = default;
     ~Thread();
     Thread(const Thread&) = delete;
@@ -37,10 +37,10 @@ public:
     // True from Start until the routine has returned.
     bool Running() const;
 
-public:
+  public:
     struct State; // shared with the running thread
 
-private:
+  private:
     std::shared_ptr<State> Shared;
     unsigned long Handle = 0;
     bool Joinable = false;

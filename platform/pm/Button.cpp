@@ -21,8 +21,12 @@ ButtonState* Data(HWND h) {
     return w ? dynamic_cast<ButtonState*>(w->Control.get()) : nullptr;
 }
 
-ULONG Kind(const Window* w) { return w->Style & BS_PRIMARYSTYLES; }
-bool IsRadio(const Window* w) { return Kind(w) == BS_RADIOBUTTON || Kind(w) == BS_AUTORADIOBUTTON; }
+ULONG Kind(const Window* w) {
+    return w->Style & BS_PRIMARYSTYLES;
+}
+bool IsRadio(const Window* w) {
+    return Kind(w) == BS_RADIOBUTTON || Kind(w) == BS_AUTORADIOBUTTON;
+}
 bool IsPush(HWND h) {
     Window* w = Win(h);
     return w && w->Class == FindClass(WC_BUTTON) && Kind(w) == BS_PUSHBUTTON;
@@ -32,22 +36,19 @@ bool IsPush(HWND h) {
 // is on a push button of the same dialog, otherwise the BS_DEFAULT one.
 bool ShowsDefault(HWND hwnd, const Window* w) {
     HWND focus = Sys().Focus;
-    if (IsPush(focus) && Win(focus)->Parent == w->Parent)
-        return focus == hwnd;
+    if (IsPush(focus) && Win(focus)->Parent == w->Parent) return focus == hwnd;
     return w->Style & BS_DEFAULT;
 }
 
 void InvalidatePushSiblings(const Window* w) {
     for (HWND s : DialogOrder(w->Parent))
-        if (IsPush(s))
-            WinInvalidateRect(s, nullptr, FALSE);
+        if (IsPush(s)) WinInvalidateRect(s, nullptr, FALSE);
 }
 
 void Click(HWND hwnd) {
     Window* w = Win(hwnd);
     ButtonState* d = Data(hwnd);
-    if (!w || !d || !WinIsWindowEnabled(hwnd))
-        return;
+    if (!w || !d || !WinIsWindowEnabled(hwnd)) return;
     HWND target = NotifyTarget(hwnd);
     if (Kind(w) == BS_PUSHBUTTON) {
         WinPostMsg(target, WM_COMMAND, MPFROMSHORT(w->Id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
@@ -73,8 +74,7 @@ void PaintPush(HWND hwnd, HPS hps, const Window* w, const ButtonState& d) {
     bool down = d.Tracking && d.Inside;
     DrawButtonFace(hps, face, down);
     RECTL text = face;
-    if (down)
-        WinOffsetRect(0, &text, 1, -1);
+    if (down) WinOffsetRect(0, &text, 1, -1);
     WinDrawText(hps, -1, w->Text.c_str(), &text, SYSCLR_WINDOWTEXT, 0,
                 DT_CENTER | DT_VCENTER | DT_MNEMONIC | TextFlags(hwnd));
     if (HasFocus(hwnd)) {
@@ -85,13 +85,13 @@ void PaintPush(HWND hwnd, HPS hps, const Window* w, const ButtonState& d) {
 }
 
 // A sunken round well, white inside, with a dot when checked.
-void PaintRadioMark(HPS hps, LONG left, LONG bottom, LONG size, bool checked, bool enabled, bool down) {
+void PaintRadioMark(HPS hps, LONG left, LONG bottom, LONG size, bool checked, bool enabled,
+                    bool down) {
     double r = size / 2.0, c = r - 0.5;
     for (LONG y = 0; y < size; ++y)
         for (LONG x = 0; x < size; ++x) {
             double dx = x - c, dy = y - c, dist = std::sqrt(dx * dx + dy * dy);
-            if (dist >= r)
-                continue;
+            if (dist >= r) continue;
             LONG colour;
             if (dist >= r - 1.2)
                 colour = dx + (-dy) < 0 ? SYSCLR_BUTTONDARK : CLR_WHITE; // upper left dark
@@ -99,8 +99,7 @@ void PaintRadioMark(HPS hps, LONG left, LONG bottom, LONG size, bool checked, bo
                 colour = dx + (-dy) < 0 ? CLR_BLACK : SYSCLR_BUTTONMIDDLE;
             else
                 colour = enabled && !down ? CLR_WHITE : SYSCLR_BUTTONMIDDLE;
-            if (checked && dist < r / 2.6)
-                colour = enabled ? CLR_BLACK : SYSCLR_BUTTONDARK;
+            if (checked && dist < r / 2.6) colour = enabled ? CLR_BLACK : SYSCLR_BUTTONDARK;
             DrawPixel(hps, left + x, bottom + y, colour);
         }
 }
@@ -111,16 +110,18 @@ void PaintRadio(HWND hwnd, HPS hps, const Window* w, const ButtonState& d) {
     const LONG mark = 13, markBottom = (w->Cy - mark) / 2;
     RECTL text{mark + 6, 0, w->Cx, w->Cy};
     RECTL ext = text;
-    WinDrawText(hps, -1, w->Text.c_str(), &ext, 0, 0, DT_LEFT | DT_VCENTER | DT_MNEMONIC | DT_QUERYEXTENT);
+    WinDrawText(hps, -1, w->Text.c_str(), &ext, 0, 0,
+                DT_LEFT | DT_VCENTER | DT_MNEMONIC | DT_QUERYEXTENT);
     RECTL focus{ext.xLeft - 2, std::max<LONG>(ext.yBottom - 1, 0), std::min(ext.xRight + 2, w->Cx),
                 std::min(ext.yTop + 1, w->Cy)};
-    RECTL used{0, std::min(markBottom, focus.yBottom), focus.xRight, std::max(markBottom + mark, focus.yTop)};
+    RECTL used{0, std::min(markBottom, focus.yBottom), focus.xRight,
+               std::max(markBottom + mark, focus.yTop)};
     FillBackground(hps, hwnd, used);
-    PaintRadioMark(hps, 1, markBottom, mark, d.Checked, WinIsWindowEnabled(hwnd), d.Tracking && d.Inside);
+    PaintRadioMark(hps, 1, markBottom, mark, d.Checked, WinIsWindowEnabled(hwnd),
+                   d.Tracking && d.Inside);
     WinDrawText(hps, -1, w->Text.c_str(), &text, SYSCLR_WINDOWTEXT, 0,
                 DT_LEFT | DT_VCENTER | DT_MNEMONIC | TextFlags(hwnd));
-    if (HasFocus(hwnd))
-        DrawFocusRect(hps, focus);
+    if (HasFocus(hwnd)) DrawFocusRect(hps, focus);
 }
 
 bool Inside(const Window* w, MPARAM mp1) {
@@ -132,15 +133,13 @@ bool Inside(const Window* w, MPARAM mp1) {
 
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
-    if (!w)
-        return nullptr;
+    if (!w) return nullptr;
     if (msg == WM_CREATE) {
         w->Control = std::make_unique<ButtonState>();
         return nullptr;
     }
     ButtonState* d = Data(hwnd);
-    if (!d)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!d) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
     case WM_PAINT: {
         HPS hps = WinBeginPaint(hwnd, 0, nullptr);
@@ -153,8 +152,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK:
-        if (!(w->Style & BS_NOPOINTERFOCUS))
-            WinSetFocus(HWND_DESKTOP, hwnd);
+        if (!(w->Style & BS_NOPOINTERFOCUS)) WinSetFocus(HWND_DESKTOP, hwnd);
         d->Tracking = d->Inside = true;
         WinSetCapture(HWND_DESKTOP, hwnd);
         WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -171,8 +169,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             d->Tracking = d->Inside = false;
             WinSetCapture(HWND_DESKTOP, 0);
             WinInvalidateRect(hwnd, nullptr, FALSE);
-            if (click)
-                Click(hwnd);
+            if (click) Click(hwnd);
         }
         return MRFROMLONG(TRUE);
     case WM_CHAR: {
@@ -180,18 +177,15 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         bool space = ((fs & KC_VIRTUALKEY) && SHORT2FROMMP(mp2) == VK_SPACE) ||
                      (!(fs & KC_VIRTUALKEY) && (fs & KC_CHAR) && SHORT1FROMMP(mp2) == ' ');
         if (space && !(fs & (KC_CTRL | KC_ALT))) {
-            if (!(fs & KC_KEYUP))
-                Click(hwnd);
+            if (!(fs & KC_KEYUP)) Click(hwnd);
             return MRFROMLONG(TRUE);
         }
         return PassCharToOwner(hwnd, mp1, mp2);
     }
     case WM_SETFOCUS:
         WinInvalidateRect(hwnd, nullptr, FALSE);
-        if (Kind(w) == BS_PUSHBUTTON)
-            InvalidatePushSiblings(w);
-        if (LONGFROMMP(mp2))
-            NoteDialogFocus(hwnd);
+        if (Kind(w) == BS_PUSHBUTTON) InvalidatePushSiblings(w);
+        if (LONGFROMMP(mp2)) NoteDialogFocus(hwnd);
         return nullptr;
     case BM_CLICK:
         Click(hwnd);
@@ -199,8 +193,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case BM_SETCHECK: {
         bool old = d->Checked;
         d->Checked = SHORT1FROMMP(mp1) != 0;
-        if (old != d->Checked)
-            WinInvalidateRect(hwnd, nullptr, FALSE);
+        if (old != d->Checked) WinInvalidateRect(hwnd, nullptr, FALSE);
         return MRFROMSHORT(old);
     }
     case BM_QUERYCHECK:
@@ -209,8 +202,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         SHORT index = 0;
         for (HWND s : GroupOf(hwnd))
             if (Window* sw = Win(s); sw->Class == w->Class && IsRadio(sw)) {
-                if (Data(s)->Checked)
-                    return MRFROMSHORT(USHORT(index));
+                if (Data(s)->Checked) return MRFROMSHORT(USHORT(index));
                 ++index;
             }
         return MRFROMSHORT(USHORT(-1));
@@ -220,9 +212,9 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         InvalidatePushSiblings(w);
         return MRFROMLONG(TRUE);
     case WM_QUERYDLGCODE:
-        if (IsRadio(w))
-            return MRFROMLONG(DLGC_BUTTON | DLGC_RADIOBUTTON);
-        return MRFROMLONG(DLGC_BUTTON | DLGC_PUSHBUTTON | ((w->Style & BS_DEFAULT) ? DLGC_DEFAULT : 0));
+        if (IsRadio(w)) return MRFROMLONG(DLGC_BUTTON | DLGC_RADIOBUTTON);
+        return MRFROMLONG(DLGC_BUTTON | DLGC_PUSHBUTTON |
+                          ((w->Style & BS_DEFAULT) ? DLGC_DEFAULT : 0));
     case WM_MATCHMNEMONIC:
         return MRFROMLONG(MatchesMnemonic(w->Text, SHORT1FROMMP(mp1)));
     default:

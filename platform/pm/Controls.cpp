@@ -15,25 +15,24 @@ void RegisterControlClasses() {
 
 HWND NotifyTarget(HWND control) {
     Window* w = Win(control);
-    if (!w)
-        return 0;
+    if (!w) return 0;
     return w->Owner ? w->Owner : w->Parent;
 }
 
 MRESULT PassCharToOwner(HWND control, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(control);
-    if (w && w->Owner)
-        return WinSendMsg(w->Owner, WM_CHAR, mp1, mp2);
+    if (w && w->Owner) return WinSendMsg(w->Owner, WM_CHAR, mp1, mp2);
     return WinDefWindowProc(control, WM_CHAR, mp1, mp2);
 }
 
-static bool IsFrameControlId(USHORT id) { return id >= FID_SYSMENU && id <= FID_CLIENT; }
+static bool IsFrameControlId(USHORT id) {
+    return id >= FID_SYSMENU && id <= FID_CLIENT;
+}
 
 std::vector<HWND> DialogOrder(HWND parent) {
     std::vector<HWND> out;
     Window* p = Win(parent);
-    if (!p)
-        return out;
+    if (!p) return out;
     for (auto it = p->Children.rbegin(); it != p->Children.rend(); ++it)
         if (Window* c = Win(*it); c && !c->Destroying && !IsFrameControlId(c->Id))
             out.push_back(*it);
@@ -42,12 +41,10 @@ std::vector<HWND> DialogOrder(HWND parent) {
 
 std::vector<HWND> GroupOf(HWND hwnd) {
     Window* w = Win(hwnd);
-    if (!w)
-        return {};
+    if (!w) return {};
     std::vector<HWND> order = DialogOrder(w->Parent);
     auto self = std::find(order.begin(), order.end(), hwnd);
-    if (self == order.end())
-        return {hwnd};
+    if (self == order.end()) return {hwnd};
     auto first = self;
     while (first != order.begin() && !(Win(*first)->Style & WS_GROUP))
         --first;
@@ -58,21 +55,21 @@ std::vector<HWND> GroupOf(HWND hwnd) {
 }
 
 bool MatchesMnemonic(const std::string& text, USHORT ch) {
-    if (ch == 0 || ch > 0x7F)
-        return false;
+    if (ch == 0 || ch > 0x7F) return false;
     size_t at = text.find('~');
-    if (at == std::string::npos || at + 1 >= text.size())
-        return false;
+    if (at == std::string::npos || at + 1 >= text.size()) return false;
     unsigned char m = static_cast<unsigned char>(text[at + 1]);
     return m < 0x80 && std::tolower(m) == std::tolower(int(ch));
 }
 
-bool HasFocus(HWND hwnd) { return hwnd && Sys().Focus == hwnd; }
+bool HasFocus(HWND hwnd) {
+    return hwnd && Sys().Focus == hwnd;
+}
 
 void FillBackground(HPS hps, HWND hwnd, const RECTL& r) {
     ULONG rgb = 0, found = 0;
-    if (WinQueryPresParam(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &found, sizeof rgb, &rgb, 0) ==
-        sizeof rgb) {
+    if (WinQueryPresParam(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &found, sizeof rgb,
+                          &rgb, 0) == sizeof rgb) {
         GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_RGB, 0, 0, nullptr);
         WinFillRect(hps, &r, LONG(rgb & 0xFFFFFF));
         GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_DEFAULT, 0, 0, nullptr);
@@ -97,6 +94,8 @@ void DrawFocusRect(HPS hps, const RECTL& r) {
     }
 }
 
-ULONG TextFlags(HWND hwnd) { return WinIsWindowEnabled(hwnd) ? 0 : DT_HALFTONE; }
+ULONG TextFlags(HWND hwnd) {
+    return WinIsWindowEnabled(hwnd) ? 0 : DT_HALFTONE;
+}
 
 } // namespace pm

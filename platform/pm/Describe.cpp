@@ -6,23 +6,22 @@ namespace pm {
 
 void ForEachTopLevel(const std::function<void(const TopLevelView&)>& fn) {
     System& s = Sys();
-    if (!s.Desktop)
-        return;
+    if (!s.Desktop) return;
     std::vector<HWND> order = s.Desktop->Children; // callbacks must not see a changing list
     for (HWND h : order) {
         Window* w = Win(h);
-        if (!w || !IsShowing(w) || w->Surface.empty())
-            continue;
+        if (!w || !IsShowing(w) || w->Surface.empty()) continue;
         fn(TopLevelView{h, w->X, w->Y, w->SurfaceW, w->SurfaceH, w->Surface.data(), w->SurfaceW});
     }
 }
 
-uint32_t DesktopColour() { return IndexColour(SYSCLR_BACKGROUND); }
+uint32_t DesktopColour() {
+    return IndexColour(SYSCLR_BACKGROUND);
+}
 
 static void Describe(HWND h, int depth, std::string& out) {
     Window* w = Win(h);
-    if (!w)
-        return;
+    if (!w) return;
     RECTL r = DesktopRect(w);
     out += std::string(size_t(depth) * 2, ' ');
     out += w->Class ? w->Class->Name : std::string("?");
@@ -39,8 +38,7 @@ static void Describe(HWND h, int depth, std::string& out) {
 std::string DescribeTree() {
     std::string out;
     System& s = Sys();
-    if (!s.Desktop)
-        return out;
+    if (!s.Desktop) return out;
     for (auto it = s.Desktop->Children.rbegin(); it != s.Desktop->Children.rend(); ++it)
         Describe(*it, 0, out);
     return out;
@@ -48,13 +46,10 @@ std::string DescribeTree() {
 
 std::string MainTitle() {
     System& s = Sys();
-    if (Window* w = Win(s.FirstFrame))
-        return w->Text;
-    if (!s.Desktop)
-        return {};
+    if (Window* w = Win(s.FirstFrame)) return w->Text;
+    if (!s.Desktop) return {};
     for (HWND h : s.Desktop->Children)
-        if (Window* w = Win(h); w && IsFrame(w))
-            return w->Text;
+        if (Window* w = Win(h); w && IsFrame(w)) return w->Text;
     return {};
 }
 

@@ -10,12 +10,16 @@
 namespace pm {
 namespace {
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 uint32_t U32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-std::string Num(int64_t v) { return std::to_string(v); }
+std::string Num(int64_t v) {
+    return std::to_string(v);
+}
 
 bool IsWindowsHeader(uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
@@ -49,8 +53,7 @@ bool Contiguous(uint32_t mask) {
 
 // Walks RLE4/RLE8 codes; put(x, y, index) gets every pixel the codes set, always
 // inside the bitmap. Skipped pixels are left to the caller.
-template <class Put>
-RleEnd WalkRle(const BitmapFormat& f, const uint8_t* p, size_t n, Put&& put) {
+template <class Put> RleEnd WalkRle(const BitmapFormat& f, const uint8_t* p, size_t n, Put&& put) {
     const bool four = f.Coding == BitmapCoding::Rle4;
     const int64_t w = f.Width, h = f.Height;
     int64_t x = 0, y = 0;
@@ -127,9 +130,15 @@ std::string ReadBitmapFormat(const uint8_t* info, size_t infoBytes, BitmapFormat
     f.HeaderBytes = size;
 
     switch (compression) {
-    case 0: f.Coding = BitmapCoding::Rgb; break;
-    case 1: f.Coding = BitmapCoding::Rle8; break;
-    case 2: f.Coding = BitmapCoding::Rle4; break;
+    case 0:
+        f.Coding = BitmapCoding::Rgb;
+        break;
+    case 1:
+        f.Coding = BitmapCoding::Rle8;
+        break;
+    case 2:
+        f.Coding = BitmapCoding::Rle4;
+        break;
     case 3:
         if (!windows) return "Huffman 1D compression not supported";
         f.Coding = BitmapCoding::BitFields;
@@ -143,12 +152,21 @@ std::string ReadBitmapFormat(const uint8_t* info, size_t infoBytes, BitmapFormat
         if (!windows) return "unsupported compression 6";
         f.Coding = BitmapCoding::BitFields;
         break;
-    default: return "unsupported compression " + Num(compression);
+    default:
+        return "unsupported compression " + Num(compression);
     }
     // Embedded JPEG and PNG carry no bit count of their own: refused above.
     switch (f.BitCount) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: return "unsupported bit count " + Num(f.BitCount);
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return "unsupported bit count " + Num(f.BitCount);
     }
 
     if (f.Coding == BitmapCoding::Rle8 && f.BitCount != 8) return "RLE8 needs 8 bits per pixel";
@@ -186,10 +204,10 @@ std::string ReadBitmapFormat(const uint8_t* info, size_t infoBytes, BitmapFormat
     return "";
 }
 
-RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes,
-               int64_t* pixels) {
+RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes, int64_t* pixels) {
     int64_t count = 0;
-    const RleEnd end = WalkRle(format, bits, bitsBytes, [&count](int64_t, int64_t, int) { ++count; });
+    const RleEnd end =
+        WalkRle(format, bits, bitsBytes, [&count](int64_t, int64_t, int) { ++count; });
     if (pixels) *pixels = count;
     return end;
 }
@@ -198,7 +216,7 @@ namespace {
 
 // Turns stored rows of an uncompressed bitmap into 0x00RRGGBB pixels.
 class RowReader {
-public:
+  public:
     RowReader(const BitmapFormat& f, const uint8_t* info, size_t infoBytes)
         : F(f), Red(f.Masks[0]), Green(f.Masks[1]), Blue(f.Masks[2]) {
         // Colour entries present in info; the rest of the 2^BitCount are black.
@@ -212,7 +230,8 @@ public:
         }
         if (f.BitCount == 16) {
             Lut16.resize(65536);
-            for (uint32_t v = 0; v < 65536; ++v) Lut16[v] = Pixel(v);
+            for (uint32_t v = 0; v < 65536; ++v)
+                Lut16[v] = Pixel(v);
         }
         Plain32 = f.Masks[0] == 0xFF0000 && f.Masks[1] == 0xFF00 && f.Masks[2] == 0xFF;
     }
@@ -223,9 +242,12 @@ public:
     template <class Col> void Row(const uint8_t* s, uint32_t* out, size_t n, Col col) const {
         switch (F.BitCount) {
         case 8:
-            for (size_t i = 0; i < n; ++i) out[i] = Lut[s[col(i)]];
+            for (size_t i = 0; i < n; ++i)
+                out[i] = Lut[s[col(i)]];
             break;
-        case 1: case 2: case 4: {
+        case 1:
+        case 2:
+        case 4: {
             const int b = F.BitCount;
             const unsigned mask = (1u << b) - 1;
             for (size_t i = 0; i < n; ++i) {
@@ -235,7 +257,8 @@ public:
             break;
         }
         case 16:
-            for (size_t i = 0; i < n; ++i) out[i] = Lut16[U16(s + 2 * size_t(col(i)))];
+            for (size_t i = 0; i < n; ++i)
+                out[i] = Lut16[U16(s + 2 * size_t(col(i)))];
             break;
         case 24:
             for (size_t i = 0; i < n; ++i) {
@@ -245,15 +268,17 @@ public:
             break;
         case 32:
             if (Plain32) {
-                for (size_t i = 0; i < n; ++i) out[i] = U32(s + 4 * size_t(col(i))) & 0xFFFFFF;
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = U32(s + 4 * size_t(col(i))) & 0xFFFFFF;
             } else {
-                for (size_t i = 0; i < n; ++i) out[i] = Pixel(U32(s + 4 * size_t(col(i))));
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = Pixel(U32(s + 4 * size_t(col(i))));
             }
             break;
         }
     }
 
-private:
+  private:
     uint32_t Pixel(uint32_t v) const { return Red(v) << 16 | Green(v) << 8 | Blue(v); }
 
     const BitmapFormat& F;
@@ -268,8 +293,7 @@ bool IsRle(const BitmapFormat& f) {
 }
 
 // Reads the header and checks that uncompressed rows are all there.
-std::string CheckBitmap(const uint8_t* info, size_t infoBytes, size_t bitsBytes,
-                        BitmapFormat& f) {
+std::string CheckBitmap(const uint8_t* info, size_t infoBytes, size_t bitsBytes, BitmapFormat& f) {
     if (std::string why = ReadBitmapFormat(info, infoBytes, f); !why.empty()) return why;
     int64_t need;
     if (f.RowBytes && (__builtin_mul_overflow(f.RowBytes, int64_t(f.Height), &need) ||
@@ -328,9 +352,8 @@ std::string DecodeBitmap(const uint8_t* info, size_t infoBytes, const uint8_t* b
 
     if (IsRle(f)) {
         // Damaged streams show what was decoded up to the bad code.
-        WalkRle(f, bits, bitsBytes, [&](int64_t x, int64_t y, unsigned index) {
-            px[y * w + x] = reader.Entry(index);
-        });
+        WalkRle(f, bits, bitsBytes,
+                [&](int64_t x, int64_t y, unsigned index) { px[y * w + x] = reader.Entry(index); });
         return "";
     }
     for (int64_t r = 0; r < h; ++r)
@@ -346,7 +369,8 @@ void StretchBitmap(const DeviceBitmap& src, const BitmapRect& dest, const Bitmap
     ForEachDestinationRow(src.Width, src.Height, dest, clip, to,
                           [&](int64_t sy, const int32_t* column, size_t n, uint32_t* d) {
                               const uint32_t* s = src.Pixels.data() + sy * src.Width;
-                              for (size_t i = 0; i < n; ++i) d[i] = s[column[i]];
+                              for (size_t i = 0; i < n; ++i)
+                                  d[i] = s[column[i]];
                           });
 }
 

@@ -25,13 +25,13 @@ struct BitmapFormat {
     bool TopDown = false;
     uint16_t BitCount = 0;
     BitmapCoding Coding = BitmapCoding::Rgb;
-    uint32_t Masks[3] = {}; // red, green, blue (16 and 32 bits)
-    size_t HeaderBytes = 0; // cbFix
-    size_t MaskBytes = 0;   // bit-field masks stored behind a 40-byte header
-    size_t TableOffset = 0; // colour table, from the start of the header
-    size_t EntryBytes = 4;  // 3 for OS/2 1.x headers
+    uint32_t Masks[3] = {};  // red, green, blue (16 and 32 bits)
+    size_t HeaderBytes = 0;  // cbFix
+    size_t MaskBytes = 0;    // bit-field masks stored behind a 40-byte header
+    size_t TableOffset = 0;  // colour table, from the start of the header
+    size_t EntryBytes = 4;   // 3 for OS/2 1.x headers
     size_t TableEntries = 0; // entries the pixels can index (0 above 8 bits)
-    int64_t RowBytes = 0;   // uncompressed rows, padded to 4 bytes (0 for RLE)
+    int64_t RowBytes = 0;    // uncompressed rows, padded to 4 bytes (0 for RLE)
 };
 
 // Reads and checks the header; returns "" or the reason the bitmap is refused.

@@ -43,8 +43,7 @@ DragBlock* Block(const DRAGINFO* p) {
 
 void Release(DRAGINFO* p) {
     auto it = Blocks().find(p);
-    if (it == Blocks().end())
-        return;
+    if (it == Blocks().end()) return;
     for (HSTR h : it->second->OwnStrings)
         Strings().erase(h);
     Blocks().erase(it);
@@ -84,11 +83,9 @@ void SplitPath(const std::string& path, std::string& container, std::string& nam
 HWND DropTarget(int32_t x, int32_t y) {
     POINTL pt{x, y};
     HWND h = WinWindowFromPoint(HWND_DESKTOP, &pt, TRUE);
-    if (!h || h == HWND_DESKTOP)
-        return 0;
+    if (!h || h == HWND_DESKTOP) return 0;
     for (HWND a = h; a && a != HWND_DESKTOP; a = WinQueryWindow(a, QW_PARENT))
-        if (!WinIsWindowEnabled(a))
-            return 0;
+        if (!WinIsWindowEnabled(a)) return 0;
     return h;
 }
 
@@ -100,8 +97,7 @@ HSTR OwnString(DragBlock& b, const std::string& s) {
 
 void DropFiles(const PendingDrop& d) {
     HWND target = DropTarget(d.X, d.Y);
-    if (!target || d.Paths.empty())
-        return;
+    if (!target || d.Paths.empty()) return;
     PDRAGINFO info = DrgAllocDraginfo(ULONG(d.Paths.size()));
     DragBlock* b = Block(info);
     b->InDrop = true;
@@ -122,15 +118,13 @@ void DropFiles(const PendingDrop& d) {
         item.fsSupportedOps = DO_COPY | DO_MOVE;
     }
     MRESULT answer = WinSendMsg(target, DM_DRAGOVER, info, MPFROM2SHORT(USHORT(d.X), USHORT(d.Y)));
-    if (SHORT1FROMMR(answer) == DOR_DROP && Win(target))
-        WinSendMsg(target, DM_DROP, info, nullptr);
+    if (SHORT1FROMMR(answer) == DOR_DROP && Win(target)) WinSendMsg(target, DM_DROP, info, nullptr);
     Release(info);
 }
 
 void DropColour(const PendingDrop& d) {
     HWND target = DropTarget(d.X, d.Y);
-    if (!target)
-        return;
+    if (!target) return;
     ULONG rgb = d.Rgb & 0xFFFFFF;
     WinSetPresParam(target, PP_BACKGROUNDCOLOR, sizeof rgb, &rgb);
 }
@@ -161,17 +155,14 @@ MRESULT SourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 bool Queue(PendingDrop d) {
-    if (!Sys().Initialized)
-        return false;
+    if (!Sys().Initialized) return false;
     if (!SourceWindow || !Win(SourceWindow)) {
         WinRegisterClass(1, "PM.DragSource", SourceProc, 0, 0);
-        SourceWindow = WinCreateWindow(HWND_OBJECT, "PM.DragSource", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0,
-                                       nullptr, nullptr);
-        if (!SourceWindow)
-            return false;
+        SourceWindow = WinCreateWindow(HWND_OBJECT, "PM.DragSource", "", 0, 0, 0, 0, 0, 0, HWND_TOP,
+                                       0, nullptr, nullptr);
+        if (!SourceWindow) return false;
     }
-    if (!d.Source)
-        d.Source = SourceWindow;
+    if (!d.Source) d.Source = SourceWindow;
     Pending().push_back(std::move(d));
     return WinPostMsg(SourceWindow, WM_PMDROP, nullptr, nullptr);
 }
@@ -179,11 +170,9 @@ bool Queue(PendingDrop d) {
 } // namespace
 
 bool HostDropFiles(int32_t x, int32_t y, const std::vector<std::string>& paths, HWND source) {
-    if (paths.empty() || paths.size() > MaxDropItems)
-        return false;
+    if (paths.empty() || paths.size() > MaxDropItems) return false;
     for (const std::string& p : paths)
-        if (p.empty() || p.size() > MaxDropName || p.find('\0') != std::string::npos)
-            return false;
+        if (p.empty() || p.size() > MaxDropName || p.find('\0') != std::string::npos) return false;
     PendingDrop d;
     d.X = x;
     d.Y = y;
@@ -206,22 +195,21 @@ bool HostDropColour(int32_t x, int32_t y, uint32_t rgb) {
 using namespace pm;
 
 HSTR DrgAddStrHandle(PCSZ psz) {
-    if (!psz)
-        return 0;
+    if (!psz) return 0;
     HSTR h = NextString++;
     Strings()[h] = psz;
     return h;
 }
 
-BOOL DrgDeleteStrHandle(HSTR hstr) { return Strings().erase(hstr) ? TRUE : FALSE; }
+BOOL DrgDeleteStrHandle(HSTR hstr) {
+    return Strings().erase(hstr) ? TRUE : FALSE;
+}
 
 ULONG DrgQueryStrName(HSTR hstr, ULONG cbBuffer, PSZ pBuffer) {
-    if (!pBuffer || cbBuffer == 0)
-        return 0;
+    if (!pBuffer || cbBuffer == 0) return 0;
     auto it = Strings().find(hstr);
     size_t n = it == Strings().end() ? 0 : std::min<size_t>(it->second.size(), cbBuffer - 1);
-    if (n)
-        std::memcpy(pBuffer, it->second.data(), n);
+    if (n) std::memcpy(pBuffer, it->second.data(), n);
     pBuffer[n] = 0;
     return ULONG(n);
 }
@@ -232,8 +220,7 @@ ULONG DrgQueryStrNameLen(HSTR hstr) {
 }
 
 PDRAGINFO DrgAllocDraginfo(ULONG cditem) {
-    if (cditem == 0 || cditem > MaxDropItems)
-        return nullptr;
+    if (cditem == 0 || cditem > MaxDropItems) return nullptr;
     auto b = std::make_unique<DragBlock>();
     b->Items.assign(cditem, DRAGITEM{});
     b->Info.cbDraginfo = ULONG(sizeof(DRAGINFO) + cditem * sizeof(DRAGITEM));
@@ -244,7 +231,9 @@ PDRAGINFO DrgAllocDraginfo(ULONG cditem) {
     return p;
 }
 
-BOOL DrgAccessDraginfo(PDRAGINFO pdinfo) { return Block(pdinfo) ? TRUE : FALSE; }
+BOOL DrgAccessDraginfo(PDRAGINFO pdinfo) {
+    return Block(pdinfo) ? TRUE : FALSE;
+}
 
 PDRAGITEM DrgQueryDragitemPtr(PDRAGINFO pdinfo, ULONG i) {
     DragBlock* b = Block(pdinfo);
@@ -253,8 +242,7 @@ PDRAGITEM DrgQueryDragitemPtr(PDRAGINFO pdinfo, ULONG i) {
 
 BOOL DrgFreeDraginfo(PDRAGINFO pdinfo) {
     DragBlock* b = Block(pdinfo);
-    if (!b)
-        return FALSE;
+    if (!b) return FALSE;
     if (b->InDrop) // the window system lets go of it when the drop returns
         b->Freed = true;
     else

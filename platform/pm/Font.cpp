@@ -21,7 +21,10 @@ std::vector<TextChar> DecodeText(const char* text, size_t bytes) {
     size_t i = 0;
     while (i < bytes) {
         unsigned c = p[i];
-        int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
+        int extra = c >= 0xF0 && c < 0xF8   ? 3
+                    : c >= 0xE0 && c < 0xF0 ? 2
+                    : c >= 0xC2 && c < 0xE0 ? 1
+                                            : 0;
         if (extra && i + size_t(extra) < bytes) {
             char32_t code = c & (0x3F >> extra);
             bool ok = true;
@@ -47,8 +50,7 @@ namespace {
 FT_Library Library() {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0)
-            l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) l = nullptr;
         return l;
     }();
     return lib;
@@ -78,12 +80,10 @@ std::string FacePath(bool bold) {
         FcPatternDestroy(pat);
         FcFini(); // only this lookup uses fontconfig; release its caches
     }
-    if (Exists(found))
-        return found;
+    if (Exists(found)) return found;
     std::string fixed = bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
                              : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (Exists(fixed))
-        return fixed;
+    if (Exists(fixed)) return fixed;
     return bold ? FacePath(false) : std::string();
 }
 
@@ -95,15 +95,15 @@ Font& Font::Get(const std::string& nameSize) {
     int points = 9;
     size_t dot = nameSize.find('.');
     if (dot != std::string::npos && dot > 0 && dot <= 3 &&
-        std::all_of(nameSize.begin(), nameSize.begin() + long(dot), [](char c) { return std::isdigit(uint8_t(c)); }))
+        std::all_of(nameSize.begin(), nameSize.begin() + long(dot),
+                    [](char c) { return std::isdigit(uint8_t(c)); }))
         points = std::stoi(nameSize.substr(0, dot));
     points = std::clamp(points, 4, 72);
     bool bold = nameSize.find("Bold") != std::string::npos;
     int px = int(std::lround(points * 96.0 / 72.0));
     std::lock_guard<std::mutex> g(lock);
     auto& f = fonts[{bold, px}];
-    if (!f)
-        f.reset(new Font(bold, px));
+    if (!f) f.reset(new Font(bold, px));
     return *f;
 }
 
@@ -126,8 +126,7 @@ Font::Font(bool bold, int pixels) : Pixels(pixels) {
 const Font::Glyph& Font::Load(char32_t c) {
     auto it = std::lower_bound(Cache.begin(), Cache.end(), c,
                                [](const auto& e, char32_t k) { return e.first < k; });
-    if (it != Cache.end() && it->first == c)
-        return it->second;
+    if (it != Cache.end() && it->first == c) return it->second;
     Glyph g;
     g.Advance = (Pixels * 6 + 5) / 10;
     if (auto* face = static_cast<FT_Face>(Face)) {
@@ -143,14 +142,17 @@ const Font::Glyph& Font::Load(char32_t c) {
                 g.Rows = int(bm.rows);
                 g.Coverage.resize(size_t(g.Width) * size_t(g.Rows));
                 for (int r = 0; r < g.Rows; ++r)
-                    std::copy_n(bm.buffer + long(r) * bm.pitch, g.Width, g.Coverage.begin() + long(r) * g.Width);
+                    std::copy_n(bm.buffer + long(r) * bm.pitch, g.Width,
+                                g.Coverage.begin() + long(r) * g.Width);
             }
         }
     }
     return Cache.insert(it, {c, std::move(g)})->second;
 }
 
-int Font::Advance(char32_t c) { return Load(c).Advance; }
+int Font::Advance(char32_t c) {
+    return Load(c).Advance;
+}
 
 int Font::Width(const std::vector<TextChar>& text, size_t from, size_t to) {
     int w = 0;
@@ -161,11 +163,11 @@ int Font::Width(const std::vector<TextChar>& text, size_t from, size_t to) {
 }
 
 void Font::Draw(uint32_t* pixels, int32_t width, int32_t height, const RECTL& clip, int32_t x,
-                int32_t y, const std::vector<TextChar>& text, size_t from, size_t to, uint32_t rgb) {
+                int32_t y, const std::vector<TextChar>& text, size_t from, size_t to,
+                uint32_t rgb) {
     RECTL c{std::max<LONG>(clip.xLeft, 0), std::max<LONG>(clip.yBottom, 0),
             std::min<LONG>(clip.xRight, width), std::min<LONG>(clip.yTop, height)};
-    if (c.xLeft >= c.xRight || c.yBottom >= c.yTop)
-        return;
+    if (c.xLeft >= c.xRight || c.yBottom >= c.yTop) return;
     const int fr = int(rgb >> 16 & 0xFF), fg = int(rgb >> 8 & 0xFF), fb = int(rgb & 0xFF);
     to = std::min(to, text.size());
     int pen = x;
@@ -173,16 +175,13 @@ void Font::Draw(uint32_t* pixels, int32_t width, int32_t height, const RECTL& cl
         const Glyph& g = Load(text[i].Code);
         for (int r = 0; r < g.Rows; ++r) {
             int py = y + g.Top - 1 - r;
-            if (py < c.yBottom || py >= c.yTop)
-                continue;
+            if (py < c.yBottom || py >= c.yTop) continue;
             uint32_t* row = pixels + size_t(height - 1 - py) * size_t(width);
             for (int col = 0; col < g.Width; ++col) {
                 int px = pen + g.Left + col;
-                if (px < c.xLeft || px >= c.xRight)
-                    continue;
+                if (px < c.xLeft || px >= c.xRight) continue;
                 int a = g.Coverage[size_t(r) * size_t(g.Width) + size_t(col)];
-                if (!a)
-                    continue;
+                if (!a) continue;
                 uint32_t d = row[px];
                 int dr = int(d >> 16 & 0xFF), dg = int(d >> 8 & 0xFF), db = int(d & 0xFF);
                 dr += (fr - dr) * a / 255;

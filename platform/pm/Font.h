@@ -18,7 +18,7 @@ struct TextChar {
 std::vector<TextChar> DecodeText(const char* text, size_t bytes);
 
 class Font {
-public:
+  public:
     // A presentation-parameter name such as "9.WarpSans" or "10.Helv Bold":
     // the default face at that size (96 dpi), bold when the name says so.
     static Font& Get(const std::string& nameSize);
@@ -36,7 +36,7 @@ public:
         std::vector<uint8_t> Coverage;
     };
 
-private:
+  private:
     Font(bool bold, int pixels);
     const Glyph& Load(char32_t c);
     void* Face = nullptr;

@@ -30,23 +30,30 @@ FrameData* Data(HWND frame) {
     return w ? dynamic_cast<FrameData*>(w->Control.get()) : nullptr;
 }
 
-LONG TitleHeight() { return WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR); }
+LONG TitleHeight() {
+    return WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+}
 
-const USHORT ControlIds[] = {FID_SYSMENU, FID_TITLEBAR, FID_MINMAX, FID_MENU,
+const USHORT ControlIds[] = {FID_SYSMENU,    FID_TITLEBAR,   FID_MINMAX, FID_MENU,
                              FID_VERTSCROLL, FID_HORZSCROLL, FID_CLIENT};
 
 } // namespace
 
-bool IsFrame(const Window* w) { return w && w->Class && w->Class->Name == "#1"; }
+bool IsFrame(const Window* w) {
+    return w && w->Class && w->Class->Name == "#1";
+}
 
 void FrameBorder(const Window* frame, LONG& cx, LONG& cy) {
     cx = cy = 0;
     if (frame->Style & FS_SIZEBORDER)
-        cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER), cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSIZEBORDER);
+        cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER),
+        cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSIZEBORDER);
     else if (frame->Style & FS_DLGBORDER)
-        cx = WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME), cy = WinQuerySysValue(HWND_DESKTOP, SV_CYDLGFRAME);
+        cx = WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME),
+        cy = WinQuerySysValue(HWND_DESKTOP, SV_CYDLGFRAME);
     else if (frame->Style & FS_BORDER)
-        cx = WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER), cy = WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
+        cx = WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER),
+        cy = WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
 }
 
 void FormatFrame(HWND frame) {
@@ -55,8 +62,7 @@ void FormatFrame(HWND frame) {
     // Room beyond the count guards against a subclass that adds more than it counted.
     std::vector<SWP> swp(n + 8);
     Window* w = Win(frame);
-    if (!w)
-        return;
+    if (!w) return;
     RECTL client{0, 0, w->Cx, w->Cy};
     ULONG got = LONGFROMMR(WinSendMsg(frame, WM_FORMATFRAME, swp.data(), &client));
     got = std::min<ULONG>(got, ULONG(swp.size()));
@@ -67,15 +73,13 @@ void FormatFrame(HWND frame) {
 static ULONG CountControls(HWND frame) {
     ULONG n = 0;
     for (USHORT id : ControlIds)
-        if (WinWindowFromID(frame, id))
-            ++n;
+        if (WinWindowFromID(frame, id)) ++n;
     return n;
 }
 
 static ULONG FormatControls(HWND frame, SWP* swp, RECTL* clientOut) {
     Window* w = Win(frame);
-    if (!w || !swp)
-        return 0;
+    if (!w || !swp) return 0;
     LONG bx, by;
     FrameBorder(w, bx, by);
     RECTL in{bx, by, w->Cx - bx, w->Cy - by};
@@ -111,8 +115,7 @@ static ULONG FormatControls(HWND frame, SWP* swp, RECTL* clientOut) {
             right -= mw;
             put(minmax, right, y, mw, th);
         }
-        if (title)
-            put(title, left, y, right - left, th);
+        if (title) put(title, left, y, right - left, th);
         in.yTop = y;
     }
     if (menu) {
@@ -122,20 +125,14 @@ static ULONG FormatControls(HWND frame, SWP* swp, RECTL* clientOut) {
     }
     LONG sv = vs ? WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL) : 0;
     LONG sh = hs ? WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL) : 0;
-    if (vs)
-        put(vs, in.xRight - sv, in.yBottom + sh, sv, in.yTop - in.yBottom - sh);
-    if (hs)
-        put(hs, in.xLeft, in.yBottom, in.xRight - in.xLeft - sv, sh);
+    if (vs) put(vs, in.xRight - sv, in.yBottom + sh, sv, in.yTop - in.yBottom - sh);
+    if (hs) put(hs, in.xLeft, in.yBottom, in.xRight - in.xLeft - sv, sh);
     in.xRight -= sv;
     in.yBottom += sh;
-    if (in.xRight < in.xLeft)
-        in.xRight = in.xLeft;
-    if (in.yTop < in.yBottom)
-        in.yTop = in.yBottom;
-    if (client)
-        put(client, in.xLeft, in.yBottom, in.xRight - in.xLeft, in.yTop - in.yBottom);
-    if (clientOut)
-        *clientOut = in;
+    if (in.xRight < in.xLeft) in.xRight = in.xLeft;
+    if (in.yTop < in.yBottom) in.yTop = in.yBottom;
+    if (client) put(client, in.xLeft, in.yBottom, in.xRight - in.xLeft, in.yTop - in.yBottom);
+    if (clientOut) *clientOut = in;
     return n;
 }
 
@@ -154,8 +151,7 @@ static void PaintFrame(HWND frame) {
     if (w->Style & FS_SIZEBORDER) {
         // A thin sunken line separates the sizing border from the inside.
         RECTL in{bx - 1, by - 1, w->Cx - bx + 1, w->Cy - by + 1};
-        if (in.xRight - in.xLeft > 2 && in.yTop - in.yBottom > 2)
-            DrawEdge(hps, in, false);
+        if (in.xRight - in.xLeft > 2 && in.yTop - in.yBottom > 2) DrawEdge(hps, in, false);
     }
     WinEndPaint(hps);
     if (HWND client = WinWindowFromID(frame, FID_CLIENT); client && WinIsWindowVisible(client)) {
@@ -167,8 +163,7 @@ static void PaintFrame(HWND frame) {
         RECTL upTop = upd;
         LONG fx, fy, tx = 0, ty = 0;
         WindowOrigin(w, fx, fy);
-        if (Window* top = Top(w))
-            WindowOrigin(top, tx, ty);
+        if (Window* top = Top(w)) WindowOrigin(top, tx, ty);
         WinOffsetRect(0, &upTop, fx - tx, fy - ty);
         WinIntersectRect(0, &ps->Clip, &ps->Clip, &upTop);
         if (WinSendMsg(client, WM_ERASEBACKGROUND, MPFROMLONG(cps), &cr))
@@ -177,12 +172,13 @@ static void PaintFrame(HWND frame) {
     }
 }
 
-static HWND FrameOf(HWND control) { return WinQueryWindow(control, QW_PARENT); }
+static HWND FrameOf(HWND control) {
+    return WinQueryWindow(control, QW_PARENT);
+}
 
 static void MoveOrSize(HWND frame, ULONG edges) {
     Window* w = Win(frame);
-    if (!w || (w->Style & (WS_MAXIMIZED | WS_MINIMIZED)))
-        return;
+    if (!w || (w->Style & (WS_MAXIMIZED | WS_MINIMIZED))) return;
     HWND parent = w->Parent;
     TRACKINFO ti;
     ti.cxBorder = ti.cyBorder = 2;
@@ -199,11 +195,11 @@ static void MoveOrSize(HWND frame, ULONG edges) {
         ti.ptlMaxTrackSize = POINTL{w->Cx, w->Cy};
     } else {
         ti.ptlMinTrackSize = POINTL{2 * bx + 4 * th, 2 * by + th + 8};
-        ti.ptlMaxTrackSize = POINTL{p ? std::max(p->Cx, w->Cx) * 2 : 30000, p ? std::max(p->Cy, w->Cy) * 2 : 30000};
+        ti.ptlMaxTrackSize =
+            POINTL{p ? std::max(p->Cx, w->Cx) * 2 : 30000, p ? std::max(p->Cy, w->Cy) * 2 : 30000};
     }
     ti.fs = edges;
-    if (!WinTrackRect(parent, 0, &ti))
-        return;
+    if (!WinTrackRect(parent, 0, &ti)) return;
     const RECTL& r = ti.rclTrack;
     if (edges == TF_MOVE)
         WinSetWindowPos(frame, 0, r.xLeft, r.yBottom, 0, 0, SWP_MOVE);
@@ -213,22 +209,18 @@ static void MoveOrSize(HWND frame, ULONG edges) {
 }
 
 static ULONG BorderEdges(const Window* w, LONG x, LONG y) {
-    if (!(w->Style & FS_SIZEBORDER) || (w->Style & (WS_MAXIMIZED | WS_MINIMIZED)))
-        return 0;
+    if (!(w->Style & FS_SIZEBORDER) || (w->Style & (WS_MAXIMIZED | WS_MINIMIZED))) return 0;
     LONG bx, by;
     FrameBorder(w, bx, by);
     LONG corner = TitleHeight();
     ULONG e = 0;
-    bool nearLeft = x < bx, nearRight = x >= w->Cx - bx, nearBottom = y < by, nearTop = y >= w->Cy - by;
+    bool nearLeft = x < bx, nearRight = x >= w->Cx - bx, nearBottom = y < by,
+         nearTop = y >= w->Cy - by;
     if (nearLeft || nearRight || nearBottom || nearTop) {
-        if (nearLeft || ((nearBottom || nearTop) && x < corner))
-            e |= TF_LEFT;
-        if (nearRight || ((nearBottom || nearTop) && x >= w->Cx - corner))
-            e |= TF_RIGHT;
-        if (nearBottom || ((nearLeft || nearRight) && y < corner))
-            e |= TF_BOTTOM;
-        if (nearTop || ((nearLeft || nearRight) && y >= w->Cy - corner))
-            e |= TF_TOP;
+        if (nearLeft || ((nearBottom || nearTop) && x < corner)) e |= TF_LEFT;
+        if (nearRight || ((nearBottom || nearTop) && x >= w->Cx - corner)) e |= TF_RIGHT;
+        if (nearBottom || ((nearLeft || nearRight) && y < corner)) e |= TF_BOTTOM;
+        if (nearTop || ((nearLeft || nearRight) && y >= w->Cy - corner)) e |= TF_TOP;
     }
     return e;
 }
@@ -236,8 +228,9 @@ static ULONG BorderEdges(const Window* w, LONG x, LONG y) {
 static LONG EdgePointer(ULONG e) {
     bool h = e & (TF_LEFT | TF_RIGHT), v = e & (TF_TOP | TF_BOTTOM);
     if (h && v)
-        return ((e & TF_LEFT) && (e & TF_TOP)) || ((e & TF_RIGHT) && (e & TF_BOTTOM)) ? SPTR_SIZENWSE
-                                                                                      : SPTR_SIZENESW;
+        return ((e & TF_LEFT) && (e & TF_TOP)) || ((e & TF_RIGHT) && (e & TF_BOTTOM))
+                   ? SPTR_SIZENWSE
+                   : SPTR_SIZENESW;
     return h ? SPTR_SIZEWE : SPTR_SIZENS;
 }
 
@@ -246,8 +239,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_CREATE:
         w->Control = std::make_unique<FrameData>();
-        if (mp1)
-            Data(hwnd)->CreateFlags = *static_cast<const ULONG*>(mp1);
+        if (mp1) Data(hwnd)->CreateFlags = *static_cast<const ULONG*>(mp1);
         return nullptr;
     case WM_QUERYFRAMECTLCOUNT:
         return MRFROMLONG(CountControls(hwnd));
@@ -279,8 +271,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_MINMAXFRAME: {
         auto* swp = static_cast<SWP*>(mp1);
         FrameData* d = Data(hwnd);
-        if (!swp || !d)
-            return nullptr;
+        if (!swp || !d) return nullptr;
         Window* p = Win(w->Parent);
         if (!(w->Style & (WS_MAXIMIZED | WS_MINIMIZED))) {
             d->Restore = RECTL{w->X, w->Y, w->X + w->Cx, w->Y + w->Cy};
@@ -314,8 +305,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             w->Style &= ~(WS_MAXIMIZED | WS_MINIMIZED);
         }
-        if (HWND mm = WinWindowFromID(hwnd, FID_MINMAX))
-            WinInvalidateRect(mm, nullptr, FALSE);
+        if (HWND mm = WinWindowFromID(hwnd, FID_MINMAX)) WinInvalidateRect(mm, nullptr, FALSE);
         return nullptr;
     }
     case WM_PAINT:
@@ -323,42 +313,49 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     case WM_ACTIVATE: {
         FrameData* d = Data(hwnd);
-        if (HWND tb = WinWindowFromID(hwnd, FID_TITLEBAR))
-            WinInvalidateRect(tb, nullptr, FALSE);
+        if (HWND tb = WinWindowFromID(hwnd, FID_TITLEBAR)) WinInvalidateRect(tb, nullptr, FALSE);
         if (LONGFROMMP(mp1)) {
             HWND f = d && d->SavedFocus && WinIsChild(d->SavedFocus, hwnd) ? d->SavedFocus : 0;
-            if (!f)
-                f = WinWindowFromID(hwnd, FID_CLIENT);
-            if (!WinIsChild(Sys().Focus, hwnd))
-                WinSetFocus(HWND_DESKTOP, f ? f : hwnd);
+            if (!f) f = WinWindowFromID(hwnd, FID_CLIENT);
+            if (!WinIsChild(Sys().Focus, hwnd)) WinSetFocus(HWND_DESKTOP, f ? f : hwnd);
         } else if (d && WinIsChild(Sys().Focus, hwnd))
             d->SavedFocus = Sys().Focus;
         return nullptr;
     }
     case WM_SETFOCUS:
         if (LONGFROMMP(mp2))
-            if (HWND client = WinWindowFromID(hwnd, FID_CLIENT))
-                WinSetFocus(HWND_DESKTOP, client);
+            if (HWND client = WinWindowFromID(hwnd, FID_CLIENT)) WinSetFocus(HWND_DESKTOP, client);
         return nullptr;
     case WM_SYSCOMMAND:
         switch (SHORT1FROMMP(mp1)) {
-        case SC_CLOSE: WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr); break;
-        case SC_MINIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE); break;
-        case SC_MAXIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE); break;
-        case SC_RESTORE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE); break;
-        case SC_MOVE: MoveOrSize(hwnd, TF_MOVE); break;
-        default: break;
+        case SC_CLOSE:
+            WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+            break;
+        case SC_MINIMIZE:
+            WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+            break;
+        case SC_MOVE:
+            MoveOrSize(hwnd, TF_MOVE);
+            break;
+        default:
+            break;
         }
         return nullptr;
     case WM_MOUSEMOVE: {
         ULONG e = BorderEdges(w, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
-        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, e ? EdgePointer(e) : SPTR_ARROW, FALSE));
+        WinSetPointer(HWND_DESKTOP,
+                      WinQuerySysPointer(HWND_DESKTOP, e ? EdgePointer(e) : SPTR_ARROW, FALSE));
         return MRFROMLONG(TRUE);
     }
     case WM_BUTTON1DOWN: {
         ULONG e = BorderEdges(w, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
-        if (e)
-            MoveOrSize(hwnd, e);
+        if (e) MoveOrSize(hwnd, e);
         return MRFROMLONG(TRUE);
     }
     case WM_COMMAND:
@@ -369,15 +366,12 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR:
         break;
     default:
-        if (msg < WM_USER)
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        if (msg < WM_USER) return WinDefWindowProc(hwnd, msg, mp1, mp2);
         break;
     }
     // What the frame passes on to its client.
-    if (HWND client = WinWindowFromID(hwnd, FID_CLIENT))
-        return WinSendMsg(client, msg, mp1, mp2);
-    if (msg == WM_CLOSE)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (HWND client = WinWindowFromID(hwnd, FID_CLIENT)) return WinSendMsg(client, msg, mp1, mp2);
+    if (msg == WM_CLOSE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     return nullptr;
 }
 
@@ -393,7 +387,8 @@ MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         Window* top = Top(w);
         bool active = top && Sys().Active == top->Handle;
         // A soft vertical shade makes the active bar read as one raised strip.
-        uint32_t base = active ? IndexColour(SYSCLR_ACTIVETITLE) : IndexColour(SYSCLR_INACTIVETITLE);
+        uint32_t base =
+            active ? IndexColour(SYSCLR_ACTIVETITLE) : IndexColour(SYSCLR_INACTIVETITLE);
         GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_RGB, 0, 0, nullptr);
         for (LONG y = 0; y < w->Cy; ++y) {
             int lift = int(y * 36 / std::max<LONG>(w->Cy, 1));
@@ -408,20 +403,19 @@ MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         std::string text = fw ? fw->Text : w->Text;
         RECTL tr{6, 0, w->Cx - 6, w->Cy};
         PresSpace* ps = Space(hps);
-        if (ps)
-            ps->FontName = "9.WarpSans Bold";
+        if (ps) ps->FontName = "9.WarpSans Bold";
         // Centred while it fits; a longer title shows its beginning.
         POINTL box[TXTBOX_COUNT];
         GpiQueryTextBox(hps, LONG(text.size()), text.c_str(), TXTBOX_COUNT, box);
         ULONG align = box[TXTBOX_TOPRIGHT].x > tr.xRight - tr.xLeft ? DT_LEFT : DT_CENTER;
         WinDrawText(hps, -1, text.c_str(), &tr,
-                    active ? SYSCLR_ACTIVETITLETEXT : SYSCLR_INACTIVETITLETEXT, 0, align | DT_VCENTER);
+                    active ? SYSCLR_ACTIVETITLETEXT : SYSCLR_INACTIVETITLETEXT, 0,
+                    align | DT_VCENTER);
         WinEndPaint(hps);
         return nullptr;
     }
     case WM_BUTTON1DOWN:
-        if (Window* fw = Win(frame); fw && !(fw->Style & WS_MAXIMIZED))
-            MoveOrSize(frame, TF_MOVE);
+        if (Window* fw = Win(frame); fw && !(fw->Style & WS_MAXIMIZED)) MoveOrSize(frame, TF_MOVE);
         return MRFROMLONG(TRUE);
     case WM_BUTTON1DBLCLK:
         if (Window* fw = Win(frame)) {
@@ -446,8 +440,10 @@ struct MenuItem {
     const char* Text;
     USHORT Command;
 };
-const MenuItem PopupItems[] = {{"Restore", SC_RESTORE}, {"Minimize", SC_MINIMIZE},
-                               {"Maximize", SC_MAXIMIZE}, {"Close", SC_CLOSE}};
+const MenuItem PopupItems[] = {{"Restore", SC_RESTORE},
+                               {"Minimize", SC_MINIMIZE},
+                               {"Maximize", SC_MAXIMIZE},
+                               {"Close", SC_CLOSE}};
 constexpr LONG ItemHeight = 20;
 constexpr LONG PopupWidth = 140;
 
@@ -464,12 +460,9 @@ std::vector<USHORT> MinMaxCommands(HWND minmax) {
     std::vector<USHORT> v;
     ULONG fcf = d ? d->CreateFlags : FCF_MINMAX;
     bool minimized = fw && (fw->Style & WS_MINIMIZED), maximized = fw && (fw->Style & WS_MAXIMIZED);
-    if (fcf & FCF_MINBUTTON)
-        v.push_back(minimized ? SC_RESTORE : SC_MINIMIZE);
-    if (fcf & FCF_MAXBUTTON)
-        v.push_back(maximized ? SC_RESTORE : SC_MAXIMIZE);
-    if (v.empty())
-        v.push_back(SC_MINIMIZE);
+    if (fcf & FCF_MINBUTTON) v.push_back(minimized ? SC_RESTORE : SC_MINIMIZE);
+    if (fcf & FCF_MAXBUTTON) v.push_back(maximized ? SC_RESTORE : SC_MAXIMIZE);
+    if (v.empty()) v.push_back(SC_MINIMIZE);
     return v;
 }
 
@@ -491,7 +484,9 @@ static void PaintButtonGlyph(HPS hps, const RECTL& b, USHORT cmd) {
         WinFillRect(hps, &bar, CLR_BLACK);
         break;
     }
-    case SC_MAXIMIZE: Outline(hps, l, bot, r, top, 2); break;
+    case SC_MAXIMIZE:
+        Outline(hps, l, bot, r, top, 2);
+        break;
     case SC_RESTORE: {
         LONG s = (r - l) * 2 / 3;
         Outline(hps, r - s, top - s, r, top, 2);
@@ -500,7 +495,8 @@ static void PaintButtonGlyph(HPS hps, const RECTL& b, USHORT cmd) {
         Outline(hps, l, bot, l + s, bot + s, 2);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -511,10 +507,8 @@ static void OpenSystemPopup(HWND sysmenu) {
     LONG cy = LONG(std::size(PopupItems)) * ItemHeight + 4;
     HWND pop = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", 0, at.x, at.y - cy, PopupWidth, cy, frame,
                                HWND_TOP, 0x7FFF, nullptr, nullptr);
-    if (!pop)
-        return;
-    if (ButtonData* d = Buttons(pop))
-        d->Frame = frame;
+    if (!pop) return;
+    if (ButtonData* d = Buttons(pop)) d->Frame = frame;
     WinSetWindowPos(pop, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER);
     WinSetCapture(HWND_DESKTOP, pop);
 }
@@ -524,8 +518,7 @@ static MRESULT PopupProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     ButtonData* d = Buttons(hwnd);
     LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
     auto itemAt = [&](LONG px, LONG py) -> int {
-        if (px < 0 || px >= w->Cx || py < 2 || py >= w->Cy - 2)
-            return -1;
+        if (px < 0 || px >= w->Cx || py < 2 || py >= w->Cy - 2) return -1;
         return int((w->Cy - 2 - 1 - py) / ItemHeight);
     };
     switch (msg) {
@@ -537,12 +530,11 @@ static MRESULT PopupProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         for (int i = 0; i < int(std::size(PopupItems)); ++i) {
             RECTL ir{2, w->Cy - 2 - (i + 1) * ItemHeight, w->Cx - 2, w->Cy - 2 - i * ItemHeight};
             bool hot = d && d->Hot == i;
-            if (hot)
-                WinFillRect(hps, &ir, SYSCLR_HILITEBACKGROUND);
+            if (hot) WinFillRect(hps, &ir, SYSCLR_HILITEBACKGROUND);
             RECTL tr = ir;
             tr.xLeft += 12;
-            WinDrawText(hps, -1, PopupItems[i].Text, &tr, hot ? SYSCLR_HILITEFOREGROUND : SYSCLR_MENUTEXT,
-                        0, DT_LEFT | DT_VCENTER);
+            WinDrawText(hps, -1, PopupItems[i].Text, &tr,
+                        hot ? SYSCLR_HILITEFOREGROUND : SYSCLR_MENUTEXT, 0, DT_LEFT | DT_VCENTER);
         }
         WinEndPaint(hps);
         return nullptr;
@@ -558,14 +550,14 @@ static MRESULT PopupProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1UP: {
         int item = itemAt(x, y);
         if (item < 0) {
-            if (d)
-                d->SeenRelease = true; // the release of the opening press
+            if (d) d->SeenRelease = true; // the release of the opening press
             return nullptr;
         }
         HWND frame = d ? d->Frame : 0;
         WinSetCapture(HWND_DESKTOP, 0);
         WinDestroyWindow(hwnd);
-        WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(PopupItems[item].Command), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+        WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(PopupItems[item].Command),
+                   MPFROM2SHORT(CMDSRC_MENU, TRUE));
         return nullptr;
     }
     case WM_BUTTON1DOWN:
@@ -586,15 +578,13 @@ MRESULT FrameButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         w->Control = std::make_unique<ButtonData>();
         return nullptr;
     }
-    if (w->Parent == HWND_DESKTOP)
-        return PopupProc(hwnd, msg, mp1, mp2);
+    if (w->Parent == HWND_DESKTOP) return PopupProc(hwnd, msg, mp1, mp2);
     ButtonData* d = Buttons(hwnd);
     bool isSys = w->Id == FID_SYSMENU;
     LONG th = w->Cy;
     LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
     auto buttonAt = [&](LONG px, LONG py) -> int {
-        if (px < 0 || py < 0 || px >= w->Cx || py >= w->Cy || th <= 0)
-            return -1;
+        if (px < 0 || py < 0 || px >= w->Cx || py >= w->Cy || th <= 0) return -1;
         return isSys ? 0 : int(px / th);
     };
     switch (msg) {
@@ -675,8 +665,7 @@ using namespace pm;
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
                         PCSZ pszTitle, ULONG flStyleClient, HMODULE hmod, ULONG idResources,
                         PHWND phwndClient) {
-    if (phwndClient)
-        *phwndClient = 0;
+    if (phwndClient) *phwndClient = 0;
     ULONG fcf = pflCreateFlags ? *pflCreateFlags : 0;
     ULONG style = flStyle & ~WS_VISIBLE;
     if (fcf & FCF_SIZEBORDER)
@@ -685,12 +674,10 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
         style |= FS_DLGBORDER;
     else if (fcf & FCF_BORDER)
         style |= FS_BORDER;
-    if (fcf & FCF_TASKLIST)
-        style |= FS_TASKLIST;
+    if (fcf & FCF_TASKLIST) style |= FS_TASKLIST;
     HWND frame = WinCreateWindow(hwndParent, WC_FRAME, pszTitle, style, 0, 0, 0, 0, 0, HWND_TOP,
                                  idResources, &fcf, nullptr);
-    if (!frame)
-        return 0;
+    if (!frame) return 0;
     auto control = [&](ULONG flag, PCSZ cls, ULONG cstyle, USHORT id, PCSZ text) {
         if (fcf & flag)
             WinCreateWindow(frame, cls, text, cstyle | WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, id,
@@ -701,29 +688,26 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
     control(FCF_MINMAX, WC_MENU, 0, FID_MINMAX, "");
     control(FCF_VERTSCROLL, WC_SCROLLBAR, SBS_VERT, FID_VERTSCROLL, "");
     control(FCF_HORZSCROLL, WC_SCROLLBAR, SBS_HORZ, FID_HORZSCROLL, "");
-    if (pszClientClass && (reinterpret_cast<uintptr_t>(pszClientClass) > 0xFFFF || *pszClientClass)) {
-        HWND client = WinCreateWindow(frame, pszClientClass, nullptr, flStyleClient | WS_VISIBLE, 0, 0, 0, 0,
-                                      frame, HWND_BOTTOM, FID_CLIENT, nullptr, nullptr);
+    if (pszClientClass &&
+        (reinterpret_cast<uintptr_t>(pszClientClass) > 0xFFFF || *pszClientClass)) {
+        HWND client = WinCreateWindow(frame, pszClientClass, nullptr, flStyleClient | WS_VISIBLE, 0,
+                                      0, 0, 0, frame, HWND_BOTTOM, FID_CLIENT, nullptr, nullptr);
         if (!client) {
             WinDestroyWindow(frame);
             return 0;
         }
-        if (phwndClient)
-            *phwndClient = client;
+        if (phwndClient) *phwndClient = client;
     }
     if (fcf & FCF_ACCELTABLE)
-        if (HACCEL a = WinLoadAccelTable(1, hmod, idResources))
-            WinSetAccelTable(1, a, frame);
+        if (HACCEL a = WinLoadAccelTable(1, hmod, idResources)) WinSetAccelTable(1, a, frame);
     System& s = Sys();
-    if ((fcf & FCF_TASKLIST) && hwndParent == HWND_DESKTOP && !s.FirstFrame)
-        s.FirstFrame = frame;
+    if ((fcf & FCF_TASKLIST) && hwndParent == HWND_DESKTOP && !s.FirstFrame) s.FirstFrame = frame;
     if (fcf & FCF_SHELLPOSITION) {
         Window* d = Win(hwndParent);
         LONG cx = d ? d->Cx : 640, cy = d ? d->Cy : 480;
         WinSetWindowPos(frame, 0, cx / 8, cy / 8, cx / 4 * 3, cy / 4 * 3, SWP_SIZE | SWP_MOVE);
     }
     FormatFrame(frame);
-    if (flStyle & WS_VISIBLE)
-        WinShowWindow(frame, TRUE);
+    if (flStyle & WS_VISIBLE) WinShowWindow(frame, TRUE);
     return frame;
 }

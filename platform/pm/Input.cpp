@@ -35,8 +35,7 @@ void HostKey(USHORT vkey, USHORT ch, USHORT modifiers, bool up) {
 
 bool NextInput(RawInput& in) {
     System& s = Sys();
-    if (s.Input.empty())
-        return false;
+    if (s.Input.empty()) return false;
     in = s.Input.front();
     s.Input.pop_front();
     if (in.What == RawInput::Mouse) {
@@ -49,8 +48,7 @@ bool NextInput(RawInput& in) {
 
 static HWND WindowAt(LONG x, LONG y) {
     System& s = Sys();
-    if (!s.Desktop)
-        return 0;
+    if (!s.Desktop) return 0;
     POINTL pt{x, y};
     return WinWindowFromPoint(HWND_DESKTOP, &pt, TRUE);
 }
@@ -58,8 +56,7 @@ static HWND WindowAt(LONG x, LONG y) {
 static bool MouseMessage(const RawInput& in, QMSG& q) {
     System& s = Sys();
     HWND target = s.Capture && Win(s.Capture) ? s.Capture : WindowAt(in.X, in.Y);
-    if (!target || target == HWND_DESKTOP)
-        return false;
+    if (!target || target == HWND_DESKTOP) return false;
     Window* w = Win(target);
     if (!s.Capture) {
         // A disabled window takes no mouse input; its pointer is the arrow.
@@ -74,13 +71,14 @@ static bool MouseMessage(const RawInput& in, QMSG& q) {
         if (!s.Capture)
             if (Window* top = Top(w); top && s.Active != top->Handle)
                 WinSetWindowPos(top->Handle, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
-        if (!Win(target))
-            return false;
+        if (!Win(target)) return false;
         uint64_t now = Now();
         LONG tol = WinQuerySysValue(HWND_DESKTOP, SV_CXDBLCLK);
-        bool dbl = !in.Fresh && !s.LastWasDouble && s.LastDownWindow == target && s.LastDownButton == in.Button &&
-                   now - s.LastDownTime <= uint64_t(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME)) &&
-                   std::abs(in.X - s.LastDownPos.x) <= tol && std::abs(in.Y - s.LastDownPos.y) <= tol;
+        bool dbl =
+            !in.Fresh && !s.LastWasDouble && s.LastDownWindow == target &&
+            s.LastDownButton == in.Button &&
+            now - s.LastDownTime <= uint64_t(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME)) &&
+            std::abs(in.X - s.LastDownPos.x) <= tol && std::abs(in.Y - s.LastDownPos.y) <= tol;
         s.LastDownTime = now;
         s.LastDownPos = POINTL{in.X, in.Y};
         s.LastDownWindow = target;
@@ -88,11 +86,9 @@ static bool MouseMessage(const RawInput& in, QMSG& q) {
         s.LastWasDouble = dbl;
         msg = in.Button == 1 ? (dbl ? WM_BUTTON1DBLCLK : WM_BUTTON1DOWN)
                              : (dbl ? WM_BUTTON2DBLCLK : WM_BUTTON2DOWN);
-        if (in.Button == 3)
-            return false;
+        if (in.Button == 3) return false;
     } else if (in.Action == MouseAction::Release) {
-        if (in.Button == 3)
-            return false;
+        if (in.Button == 3) return false;
         msg = in.Button == 1 ? WM_BUTTON1UP : WM_BUTTON2UP;
     }
     POINTL pt{in.X, in.Y};
@@ -112,12 +108,9 @@ static bool KeyMessage(const RawInput& in, QMSG& q) {
     System& s = Sys();
     HWND target = s.Focus && Win(s.Focus) ? s.Focus : s.Active;
     USHORT fs = in.Mods;
-    if (in.Char)
-        fs |= KC_CHAR;
-    if (in.VKey)
-        fs |= KC_VIRTUALKEY;
-    if (in.Up)
-        fs |= KC_KEYUP;
+    if (in.Char) fs |= KC_CHAR;
+    if (in.VKey) fs |= KC_VIRTUALKEY;
+    if (in.Up) fs |= KC_KEYUP;
     q = QMSG{};
     q.hwnd = target;
     q.msg = WM_CHAR;
@@ -132,11 +125,9 @@ static bool KeyMessage(const RawInput& in, QMSG& q) {
         for (int steps = 0; h && steps < 64; ++steps) {
             Window* w = Win(h);
             // A disabled window, such as a modal dialog's owner, takes no commands from keys.
-            if (!w || h == HWND_DESKTOP || h == HWND_OBJECT || (w->Style & WS_DISABLED))
-                break;
+            if (!w || h == HWND_DESKTOP || h == HWND_OBJECT || (w->Style & WS_DISABLED)) break;
             if (w->Accel)
-                if (WinTranslateAccel(0, h, w->Accel, &q))
-                    return true;
+                if (WinTranslateAccel(0, h, w->Accel, &q)) return true;
             h = w->Parent == HWND_DESKTOP ? w->Owner : w->Parent;
         }
     }
@@ -148,8 +139,7 @@ bool TranslateInput(const RawInput& in, QMSG& q) {
 }
 
 bool TrackingRect(RECTL& rect) {
-    if (!Sys().Tracking)
-        return false;
+    if (!Sys().Tracking) return false;
     rect = Sys().TrackRect;
     return true;
 }
@@ -165,17 +155,17 @@ BOOL WinSetCapture(HWND, HWND hwnd) {
         return TRUE;
     }
     Window* w = Win(hwnd);
-    if (!w || !IsShowing(w))
-        return FALSE;
+    if (!w || !IsShowing(w)) return FALSE;
     s.Capture = hwnd;
     return TRUE;
 }
 
-HWND WinQueryCapture(HWND) { return Sys().Capture; }
+HWND WinQueryCapture(HWND) {
+    return Sys().Capture;
+}
 
 HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL) {
-    if (iptr < SPTR_ARROW || iptr > SPTR_ILLEGAL)
-        return 0;
+    if (iptr < SPTR_ARROW || iptr > SPTR_ILLEGAL) return 0;
     return SysPointerBase + HPOINTER(iptr);
 }
 
@@ -186,17 +176,17 @@ BOOL WinSetPointer(HWND, HPOINTER hptrNew) {
                      : SPTR_ARROW;
     if (shape != s.PointerShape) {
         s.PointerShape = shape;
-        if (s.Host && s.Host->PointerChanged)
-            s.Host->PointerChanged(shape);
+        if (s.Host && s.Host->PointerChanged) s.Host->PointerChanged(shape);
     }
     return TRUE;
 }
 
-HPOINTER WinQueryPointer(HWND) { return SysPointerBase + HPOINTER(Sys().PointerShape); }
+HPOINTER WinQueryPointer(HWND) {
+    return SysPointerBase + HPOINTER(Sys().PointerShape);
+}
 
 BOOL WinQueryPointerPos(HWND, PPOINTL pptl) {
-    if (!pptl)
-        return FALSE;
+    if (!pptl) return FALSE;
     *pptl = Sys().PointerPos;
     return TRUE;
 }
@@ -204,8 +194,7 @@ BOOL WinQueryPointerPos(HWND, PPOINTL pptl) {
 // ---- accelerators ----
 
 HACCEL WinCreateAccelTable(HAB, const ACCELTABLE* t) {
-    if (!t || t->cAccel == 0)
-        return 0;
+    if (!t || t->cAccel == 0) return 0;
     System& s = Sys();
     HACCEL h = s.NextAccel++;
     s.Accels[h] = std::vector<ACCEL>(t->aaccel, t->aaccel + t->cAccel);
@@ -215,12 +204,10 @@ HACCEL WinCreateAccelTable(HAB, const ACCELTABLE* t) {
 HACCEL WinLoadAccelTable(HAB, HMODULE, ULONG idAccelTable) {
     size_t bytes = 0;
     const BYTE* p = PmFindResource(RT_ACCELTABLE, idAccelTable, &bytes);
-    if (!p || bytes < 4)
-        return 0;
+    if (!p || bytes < 4) return 0;
     USHORT count;
     std::memcpy(&count, p, 2);
-    if (count == 0 || bytes < 4 + size_t(count) * sizeof(ACCEL))
-        return 0;
+    if (count == 0 || bytes < 4 + size_t(count) * sizeof(ACCEL)) return 0;
     std::vector<ACCEL> v(count);
     std::memcpy(v.data(), p + 4, size_t(count) * sizeof(ACCEL));
     System& s = Sys();
@@ -231,8 +218,7 @@ HACCEL WinLoadAccelTable(HAB, HMODULE, ULONG idAccelTable) {
 
 BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
     Window* w = Win(hwndFrame);
-    if (!w || (haccel && !Sys().Accels.count(haccel)))
-        return FALSE;
+    if (!w || (haccel && !Sys().Accels.count(haccel))) return FALSE;
     w->Accel = haccel;
     return TRUE;
 }
@@ -243,34 +229,28 @@ HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
 }
 
 BOOL WinDestroyAccelTable(HACCEL haccel) {
-    if (!Sys().Accels.erase(haccel))
-        return FALSE;
+    if (!Sys().Accels.erase(haccel)) return FALSE;
     for (auto& w : Sys().Windows)
-        if (w && w->Accel == haccel)
-            w->Accel = 0;
+        if (w && w->Accel == haccel) w->Accel = 0;
     return TRUE;
 }
 
 BOOL WinTranslateAccel(HAB, HWND hwnd, HACCEL haccel, PQMSG q) {
     auto it = Sys().Accels.find(haccel);
-    if (!q || q->msg != WM_CHAR || it == Sys().Accels.end())
-        return FALSE;
+    if (!q || q->msg != WM_CHAR || it == Sys().Accels.end()) return FALSE;
     USHORT fs = SHORT1FROMMP(q->mp1);
-    if (fs & KC_KEYUP)
-        return FALSE;
+    if (fs & KC_KEYUP) return FALSE;
     USHORT ch = SHORT1FROMMP(q->mp2), vk = SHORT2FROMMP(q->mp2);
     bool ctrl = fs & KC_CTRL, alt = fs & KC_ALT, shift = fs & KC_SHIFT;
     for (const ACCEL& a : it->second) {
-        if (bool(a.fs & AF_CONTROL) != ctrl || bool(a.fs & AF_ALT) != alt)
-            continue;
+        if (bool(a.fs & AF_CONTROL) != ctrl || bool(a.fs & AF_ALT) != alt) continue;
         bool hit = false;
         if (a.fs & AF_VIRTUALKEY)
             hit = (fs & KC_VIRTUALKEY) && vk == a.key && bool(a.fs & AF_SHIFT) == shift;
         else if (a.fs & AF_CHAR)
             hit = (fs & KC_CHAR) && ch < 256 && a.key < 256 &&
                   std::tolower(ch) == std::tolower(a.key) && (!(a.fs & AF_SHIFT) || shift);
-        if (!hit)
-            continue;
+        if (!hit) continue;
         q->hwnd = hwnd;
         q->msg = (a.fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND : WM_COMMAND;
         q->mp1 = MPFROMSHORT(a.cmd);
@@ -284,10 +264,12 @@ BOOL WinTranslateAccel(HAB, HWND hwnd, HACCEL haccel, PQMSG q) {
 
 static void Constrain(RECTL& r, const TRACKINFO& ti, ULONG edges) {
     LONG w = r.xRight - r.xLeft, h = r.yTop - r.yBottom;
-    LONG minW = std::max<LONG>(ti.ptlMinTrackSize.x, 0), minH = std::max<LONG>(ti.ptlMinTrackSize.y, 0);
+    LONG minW = std::max<LONG>(ti.ptlMinTrackSize.x, 0),
+         minH = std::max<LONG>(ti.ptlMinTrackSize.y, 0);
     LONG maxW = ti.ptlMaxTrackSize.x > 0 ? ti.ptlMaxTrackSize.x : INT32_MAX / 4;
     LONG maxH = ti.ptlMaxTrackSize.y > 0 ? ti.ptlMaxTrackSize.y : INT32_MAX / 4;
-    LONG nw = std::clamp(w, minW, std::max(minW, maxW)), nh = std::clamp(h, minH, std::max(minH, maxH));
+    LONG nw = std::clamp(w, minW, std::max(minW, maxW)),
+         nh = std::clamp(h, minH, std::max(minH, maxH));
     if (nw != w) {
         if (edges & TF_LEFT && !(edges & TF_RIGHT))
             r.xLeft = r.xRight - nw;
@@ -305,14 +287,10 @@ static void Constrain(RECTL& r, const TRACKINFO& ti, ULONG edges) {
         if ((edges & TF_MOVE) == TF_MOVE) {
             // Moving: shift back inside, keeping the size.
             LONG dx = 0, dy = 0;
-            if (r.xRight > b.xRight)
-                dx = b.xRight - r.xRight;
-            if (r.xLeft + dx < b.xLeft)
-                dx = b.xLeft - r.xLeft;
-            if (r.yTop > b.yTop)
-                dy = b.yTop - r.yTop;
-            if (r.yBottom + dy < b.yBottom)
-                dy = b.yBottom - r.yBottom;
+            if (r.xRight > b.xRight) dx = b.xRight - r.xRight;
+            if (r.xLeft + dx < b.xLeft) dx = b.xLeft - r.xLeft;
+            if (r.yTop > b.yTop) dy = b.yTop - r.yTop;
+            if (r.yBottom + dy < b.yBottom) dy = b.yBottom - r.yBottom;
             WinOffsetRect(0, &r, dx, dy);
         } else {
             r.xLeft = std::max(r.xLeft, b.xLeft);
@@ -323,25 +301,25 @@ static void Constrain(RECTL& r, const TRACKINFO& ti, ULONG edges) {
     }
 }
 
-static LONG Snap(LONG delta, LONG grid) { return grid > 1 ? delta / grid * grid : delta; }
+static LONG Snap(LONG delta, LONG grid) {
+    return grid > 1 ? delta / grid * grid : delta;
+}
 
 BOOL WinTrackRect(HWND hwnd, HPS, PTRACKINFO pti) {
     System& s = Sys();
-    if (!pti || s.Tracking || !s.Initialized)
-        return FALSE;
+    if (!pti || s.Tracking || !s.Initialized) return FALSE;
     HWND space = hwnd ? hwnd : HWND_DESKTOP;
     TRACKINFO ti = *pti;
     // Track in desktop coordinates.
-    POINTL corners[4] = {{ti.rclTrack.xLeft, ti.rclTrack.yBottom}, {ti.rclTrack.xRight, ti.rclTrack.yTop},
+    POINTL corners[4] = {{ti.rclTrack.xLeft, ti.rclTrack.yBottom},
+                         {ti.rclTrack.xRight, ti.rclTrack.yTop},
                          {ti.rclBoundary.xLeft, ti.rclBoundary.yBottom},
                          {ti.rclBoundary.xRight, ti.rclBoundary.yTop}};
-    if (!WinMapWindowPoints(space, HWND_DESKTOP, corners, 4))
-        return FALSE;
+    if (!WinMapWindowPoints(space, HWND_DESKTOP, corners, 4)) return FALSE;
     RECTL start{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     ti.rclBoundary = RECTL{corners[2].x, corners[2].y, corners[3].x, corners[3].y};
     ULONG edges = ti.fs & TF_MOVE;
-    if (!edges)
-        edges = TF_MOVE;
+    if (!edges) edges = TF_MOVE;
     POINTL origin = s.PointerPos;
     LONG dx = 0, dy = 0, kx = 0, ky = 0;
     RECTL cur = start;
@@ -349,14 +327,10 @@ BOOL WinTrackRect(HWND hwnd, HPS, PTRACKINFO pti) {
         LONG mx = Snap(dx + kx, (ti.fs & TF_GRID) ? ti.cxGrid : 1);
         LONG my = Snap(dy + ky, (ti.fs & TF_GRID) ? ti.cyGrid : 1);
         cur = start;
-        if (edges & TF_LEFT)
-            cur.xLeft += mx;
-        if (edges & TF_RIGHT)
-            cur.xRight += mx;
-        if (edges & TF_BOTTOM)
-            cur.yBottom += my;
-        if (edges & TF_TOP)
-            cur.yTop += my;
+        if (edges & TF_LEFT) cur.xLeft += mx;
+        if (edges & TF_RIGHT) cur.xRight += mx;
+        if (edges & TF_BOTTOM) cur.yBottom += my;
+        if (edges & TF_TOP) cur.yTop += my;
         Constrain(cur, ti, edges);
         s.TrackRect = cur;
         NotifyTopLevel(s.Desktop.get());
@@ -371,26 +345,42 @@ BOOL WinTrackRect(HWND hwnd, HPS, PTRACKINFO pti) {
                 dx = in.X - origin.x;
                 dy = in.Y - origin.y;
                 update();
-                if (in.Button == 1 && in.Action == MouseAction::Release)
-                    accepted = done = true;
+                if (in.Button == 1 && in.Action == MouseAction::Release) accepted = done = true;
             } else if (!in.Up) {
-                LONG stepX = std::max<LONG>(ti.cxKeyboard, 1), stepY = std::max<LONG>(ti.cyKeyboard, 1);
+                LONG stepX = std::max<LONG>(ti.cxKeyboard, 1),
+                     stepY = std::max<LONG>(ti.cyKeyboard, 1);
                 switch (in.VKey) {
-                case VK_ESC: done = true; break;
+                case VK_ESC:
+                    done = true;
+                    break;
                 case VK_ENTER:
-                case VK_NEWLINE: accepted = done = true; break;
-                case VK_LEFT: kx -= stepX; update(); break;
-                case VK_RIGHT: kx += stepX; update(); break;
-                case VK_UP: ky += stepY; update(); break;
-                case VK_DOWN: ky -= stepY; update(); break;
-                default: break;
+                case VK_NEWLINE:
+                    accepted = done = true;
+                    break;
+                case VK_LEFT:
+                    kx -= stepX;
+                    update();
+                    break;
+                case VK_RIGHT:
+                    kx += stepX;
+                    update();
+                    break;
+                case VK_UP:
+                    ky += stepY;
+                    update();
+                    break;
+                case VK_DOWN:
+                    ky -= stepY;
+                    update();
+                    break;
+                default:
+                    break;
                 }
             }
             continue;
         }
         QMSG q;
-        if (!FetchMessage(q, true, false))
-            continue;
+        if (!FetchMessage(q, true, false)) continue;
         if (q.msg == WM_QUIT) { // leave the loop; the outer loop sees the quit
             WinPostMsg(q.hwnd, WM_QUIT, q.mp1, q.mp2);
             break;
@@ -399,8 +389,7 @@ BOOL WinTrackRect(HWND hwnd, HPS, PTRACKINFO pti) {
     }
     s.Tracking = false;
     NotifyTopLevel(s.Desktop.get());
-    if (!accepted)
-        return FALSE;
+    if (!accepted) return FALSE;
     POINTL back[2] = {{cur.xLeft, cur.yBottom}, {cur.xRight, cur.yTop}};
     WinMapWindowPoints(HWND_DESKTOP, space, back, 2);
     pti->rclTrack = RECTL{back[0].x, back[0].y, back[1].x, back[1].y};

@@ -6,19 +6,20 @@
 namespace pm {
 
 static void Fill(HPS hps, LONG l, LONG b, LONG r, LONG t, LONG colour) {
-    if (l >= r || b >= t)
-        return;
+    if (l >= r || b >= t) return;
     RECTL rc{l, b, r, t};
     WinFillRect(hps, &rc, colour);
 }
 
-void DrawPixel(HPS hps, LONG x, LONG y, LONG colour) { Fill(hps, x, y, x + 1, y + 1, colour); }
+void DrawPixel(HPS hps, LONG x, LONG y, LONG colour) {
+    Fill(hps, x, y, x + 1, y + 1, colour);
+}
 
 void DrawEdge(HPS hps, const RECTL& r, bool raised) {
     LONG light = raised ? SYSCLR_BUTTONLIGHT : SYSCLR_BUTTONDARK;
     LONG dark = raised ? SYSCLR_BUTTONDARK : SYSCLR_BUTTONLIGHT;
-    Fill(hps, r.xLeft, r.yTop - 1, r.xRight, r.yTop, light);        // top
-    Fill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yTop, light);      // left
+    Fill(hps, r.xLeft, r.yTop - 1, r.xRight, r.yTop, light);          // top
+    Fill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yTop, light);        // left
     Fill(hps, r.xLeft + 1, r.yBottom, r.xRight, r.yBottom + 1, dark); // bottom
     Fill(hps, r.xRight - 1, r.yBottom, r.xRight, r.yTop - 1, dark);   // right
 }

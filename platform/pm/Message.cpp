@@ -26,8 +26,7 @@ static bool TakePosted(QMSG& q) {
         q = s.Posted.front();
         s.Posted.pop_front();
         // A message for a window destroyed since it was posted is dropped.
-        if (q.hwnd == 0 || q.msg == WM_QUIT || s.Live.count(q.hwnd))
-            return true;
+        if (q.hwnd == 0 || q.msg == WM_QUIT || s.Live.count(q.hwnd)) return true;
     }
     return false;
 }
@@ -37,10 +36,8 @@ static bool DueTimer(QMSG& q) {
     uint64_t now = Now();
     Timer* best = nullptr;
     for (auto& t : s.Timers)
-        if (t.Due <= now && (!best || t.Due < best->Due))
-            best = &t;
-    if (!best)
-        return false;
+        if (t.Due <= now && (!best || t.Due < best->Due)) best = &t;
+    if (!best) return false;
     q = QMSG{};
     q.hwnd = best->Window;
     q.msg = WM_TIMER;
@@ -48,26 +45,21 @@ static bool DueTimer(QMSG& q) {
     q.time = ULONG(now);
     // The next tick is a period later; a late tick does not pile up.
     best->Due += best->Period;
-    if (best->Due <= now)
-        best->Due = now + best->Period;
+    if (best->Due <= now) best->Due = now + best->Period;
     return true;
 }
 
 bool FetchMessage(QMSG& q, bool waitHost, bool takeInput) {
     System& s = Sys();
-    if (TakePosted(q))
-        return true;
+    if (TakePosted(q)) return true;
     RawInput in;
     while (takeInput && NextInput(in))
-        if (TranslateInput(in, q))
-            return true;
-    if (DueTimer(q))
-        return true;
+        if (TranslateInput(in, q)) return true;
+    if (DueTimer(q)) return true;
     while (!s.PaintBatch.empty() || BuildPaintBatch()) {
         auto [h, r] = s.PaintBatch.front();
         s.PaintBatch.pop_front();
-        if (!Win(h))
-            continue;
+        if (!Win(h)) continue;
         Win(h)->PaintUpdate = r;
         q = QMSG{};
         q.hwnd = h;
@@ -75,8 +67,7 @@ bool FetchMessage(QMSG& q, bool waitHost, bool takeInput) {
         q.time = ULONG(Now());
         return true;
     }
-    if (waitHost && s.Host)
-        s.Host->Wait(NextTimerDue());
+    if (waitHost && s.Host) s.Host->Wait(NextTimerDue());
     return false;
 }
 
@@ -84,15 +75,12 @@ bool WorkPending() {
     System& s = Sys();
     {
         std::lock_guard<std::mutex> lock(s.QueueLock);
-        if (!s.Posted.empty())
-            return true;
+        if (!s.Posted.empty()) return true;
     }
-    if (!s.Input.empty() || !s.PaintBatch.empty() || NextTimerDue() <= Now())
-        return true;
+    if (!s.Input.empty() || !s.PaintBatch.empty() || NextTimerDue() <= Now()) return true;
     for (auto& w : s.Desktop ? s.Desktop->Children : std::vector<HWND>{}) {
         Window* t = Win(w);
-        if (t && IsShowing(t) && !t->Invalid.empty())
-            return true;
+        if (t && IsShowing(t) && !t->Invalid.empty()) return true;
     }
     return false;
 }
@@ -102,8 +90,12 @@ int BackgroundWork() {
     return Sys().Background;
 }
 
-void HostQuit() { WinPostMsg(0, WM_QUIT, nullptr, nullptr); }
-void HostInterrupt() { WinPostMsg(0, WM_NULL, nullptr, nullptr); }
+void HostQuit() {
+    WinPostMsg(0, WM_QUIT, nullptr, nullptr);
+}
+void HostInterrupt() {
+    WinPostMsg(0, WM_NULL, nullptr, nullptr);
+}
 
 } // namespace pm
 
@@ -111,8 +103,7 @@ using namespace pm;
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
-    if (!w || !w->Proc)
-        return nullptr;
+    if (!w || !w->Proc) return nullptr;
     return w->Proc(hwnd, msg, mp1, mp2);
 }
 
@@ -120,8 +111,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     System& s = Sys();
     {
         std::lock_guard<std::mutex> lock(s.QueueLock);
-        if (hwnd != 0 && !s.Live.count(hwnd))
-            return FALSE;
+        if (hwnd != 0 && !s.Live.count(hwnd)) return FALSE;
         QMSG q;
         q.hwnd = hwnd;
         q.msg = msg;
@@ -129,27 +119,22 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         q.mp2 = mp2;
         s.Posted.push_back(q);
     }
-    if (s.Host && s.Host->Wake)
-        s.Host->Wake();
+    if (s.Host && s.Host->Wake) s.Host->Wake();
     return TRUE;
 }
 
 static bool Matches(const QMSG& q, HWND filter, ULONG first, ULONG last) {
-    if (filter && q.hwnd != filter)
-        return false;
-    if (first == 0 && last == 0)
-        return true;
+    if (filter && q.hwnd != filter) return false;
+    if (first == 0 && last == 0) return true;
     return q.msg >= first && q.msg <= last;
 }
 
 BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
     System& s = Sys();
-    if (!pqmsg || !s.Initialized)
-        return FALSE;
+    if (!pqmsg || !s.Initialized) return FALSE;
     while (true) {
         QMSG q;
-        if (!FetchMessage(q, true, true))
-            continue;
+        if (!FetchMessage(q, true, true)) continue;
         if (!Matches(q, hwndFilter, first, last) && q.msg != WM_QUIT) {
             // Filtered-out messages are handled as they come; the viewer never filters.
             WinDispatchMsg(0, &q);
@@ -163,8 +148,7 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
 
 BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULONG fl) {
     System& s = Sys();
-    if (!pqmsg || !s.Initialized)
-        return FALSE;
+    if (!pqmsg || !s.Initialized) return FALSE;
     if (fl == PM_NOREMOVE) {
         std::lock_guard<std::mutex> lock(s.QueueLock);
         for (auto& q : s.Posted)
@@ -175,8 +159,7 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULON
         return FALSE;
     }
     QMSG q;
-    if (!FetchMessage(q, false, true))
-        return FALSE;
+    if (!FetchMessage(q, false, true)) return FALSE;
     if (!Matches(q, hwndFilter, first, last)) {
         WinDispatchMsg(0, &q);
         return FALSE;
@@ -187,17 +170,14 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULON
 }
 
 MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg) {
-    if (!pqmsg || !pqmsg->hwnd)
-        return nullptr;
+    if (!pqmsg || !pqmsg->hwnd) return nullptr;
     return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
 }
 
 ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
     System& s = Sys();
-    if (hwnd && !Win(hwnd))
-        return 0;
-    if (!hwnd && idTimer == 0)
-        idTimer = 0x7F00;
+    if (hwnd && !Win(hwnd)) return 0;
+    if (!hwnd && idTimer == 0) idTimer = 0x7F00;
     ULONG period = std::max<ULONG>(dtTimeout, 1);
     uint64_t due = Now() + period;
     for (auto& t : s.Timers)
@@ -214,13 +194,14 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
     auto& v = Sys().Timers;
     auto it = std::find_if(v.begin(), v.end(),
                            [&](const Timer& t) { return t.Window == hwnd && t.Id == idTimer; });
-    if (it == v.end())
-        return FALSE;
+    if (it == v.end()) return FALSE;
     v.erase(it);
     return TRUE;
 }
 
-ULONG WinGetCurrentTime(HAB) { return ULONG(Now()); }
+ULONG WinGetCurrentTime(HAB) {
+    return ULONG(Now());
+}
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
@@ -235,8 +216,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_ERASEBACKGROUND:
         return MRFROMLONG(FALSE);
     case WM_QUERYBORDERSIZE:
-        if (auto* p = static_cast<POINTL*>(mp1))
-            *p = POINTL{0, 0};
+        if (auto* p = static_cast<POINTL*>(mp1)) *p = POINTL{0, 0};
         return MRFROMLONG(TRUE);
     case WM_SYSCOMMAND:
     case WM_COMMAND:

@@ -11,8 +11,7 @@ namespace pm {
 
 static RECTL Clip(const RECTL& a, const RECTL& b) {
     RECTL r;
-    if (!WinIntersectRect(0, &r, &a, &b))
-        return {};
+    if (!WinIntersectRect(0, &r, &a, &b)) return {};
     return r;
 }
 
@@ -29,8 +28,7 @@ void ResizeSurface(Window* top) {
 
 void InvalidateTopRect(Window* top, const RECTL& r) {
     RECTL c = Clip(r, RECTL{0, 0, top->Cx, top->Cy});
-    if (WinIsRectEmpty(0, &c))
-        return;
+    if (WinIsRectEmpty(0, &c)) return;
     // Separate areas stay separate, so a title bar and a scroll bar changing
     // together do not repaint the client between them; past a few, the two
     // rectangles whose union grows least are merged.
@@ -38,13 +36,14 @@ void InvalidateTopRect(Window* top, const RECTL& r) {
     for (RECTL& r0 : v) {
         RECTL u;
         WinUnionRect(0, &u, &r0, &c);
-        if (WinEqualRect(0, &u, &r0))
-            return;
+        if (WinEqualRect(0, &u, &r0)) return;
     }
     v.push_back(c);
     constexpr size_t MaxRects = 8;
     while (v.size() > MaxRects) {
-        auto area = [](const RECTL& r) { return int64_t(r.xRight - r.xLeft) * (r.yTop - r.yBottom); };
+        auto area = [](const RECTL& a) {
+            return int64_t(a.xRight - a.xLeft) * (a.yTop - a.yBottom);
+        };
         size_t bi = 0, bj = 1;
         int64_t best = INT64_MAX;
         for (size_t i = 0; i < v.size(); ++i)
@@ -52,102 +51,135 @@ void InvalidateTopRect(Window* top, const RECTL& r) {
                 RECTL u;
                 WinUnionRect(0, &u, &v[i], &v[j]);
                 int64_t grow = area(u) - area(v[i]) - area(v[j]);
-                if (grow < best)
-                    best = grow, bi = i, bj = j;
+                if (grow < best) best = grow, bi = i, bj = j;
             }
         WinUnionRect(0, &v[bi], &v[bi], &v[bj]);
         v.erase(v.begin() + long(bj));
     }
     System& s = Sys();
-    if (s.Host && s.Host->Wake)
-        s.Host->Wake();
+    if (s.Host && s.Host->Wake) s.Host->Wake();
 }
 
 // The windows meeting one invalid rectangle, back to front, each clipped to it.
 // Each rectangle of a top level is painted on its own, so a window never paints
 // outside what is invalid and nothing above it is left overwritten.
 static void Collect(Window* w, const RECTL& inv, std::deque<std::pair<HWND, RECTL>>& out) {
-    if (!w || !(w->Style & WS_VISIBLE) || w->Destroying)
-        return;
+    if (!w || !(w->Style & WS_VISIBLE) || w->Destroying) return;
     RECTL vis = Clip(VisibleInTop(w), inv);
-    if (WinIsRectEmpty(0, &vis))
-        return;
+    if (WinIsRectEmpty(0, &vis)) return;
     out.push_back({w->Handle, vis});
     for (HWND c : w->Children)
         Collect(Win(c), inv, out);
 }
 
-static void CollectAll(Window* top, const std::vector<RECTL>& inv, std::deque<std::pair<HWND, RECTL>>& out) {
+static void CollectAll(Window* top, const std::vector<RECTL>& inv,
+                       std::deque<std::pair<HWND, RECTL>>& out) {
     for (const RECTL& r : inv)
         Collect(top, r, out);
 }
 
 bool BuildPaintBatch() {
     System& s = Sys();
-    if (!s.Desktop)
-        return false;
+    if (!s.Desktop) return false;
     for (HWND h : s.Desktop->Children) {
         Window* t = Win(h);
-        if (!t || !IsShowing(t) || t->Invalid.empty())
-            continue;
+        if (!t || !IsShowing(t) || t->Invalid.empty()) continue;
         std::vector<RECTL> inv;
         inv.swap(t->Invalid);
         CollectAll(t, inv, s.PaintBatch);
         NotifyTopLevel(t);
-        if (!s.PaintBatch.empty())
-            return true;
+        if (!s.PaintBatch.empty()) return true;
     }
     return false;
 }
 
 uint32_t IndexColour(LONG index) {
     switch (index) {
-    case CLR_WHITE: return 0xFFFFFF;
-    case CLR_BLACK: return 0x000000;
-    case CLR_DEFAULT: return 0x000000;
-    case CLR_BACKGROUND: return 0xFFFFFF;
-    case CLR_BLUE: return 0x0000FF;
-    case CLR_RED: return 0xFF0000;
-    case CLR_PINK: return 0xFF00FF;
-    case CLR_GREEN: return 0x00FF00;
-    case CLR_CYAN: return 0x00FFFF;
-    case CLR_YELLOW: return 0xFFFF00;
-    case CLR_NEUTRAL: return 0x000000;
-    case CLR_DARKGRAY: return 0x808080;
-    case CLR_DARKBLUE: return 0x000080;
-    case CLR_DARKRED: return 0x800000;
-    case CLR_DARKPINK: return 0x800080;
-    case CLR_DARKGREEN: return 0x008000;
-    case CLR_DARKCYAN: return 0x008080;
-    case CLR_BROWN: return 0x808000;
-    case CLR_PALEGRAY: return 0xCCCCCC;
-    case SYSCLR_BUTTONMIDDLE: return 0xCCCCCC;
-    case SYSCLR_BUTTONLIGHT: return 0xFFFFFF;
-    case SYSCLR_BUTTONDARK: return 0x808080;
-    case SYSCLR_WINDOW: return 0xFFFFFF;
-    case SYSCLR_WINDOWTEXT: return 0x000000;
-    case SYSCLR_ACTIVETITLE: return 0x24508C;
-    case SYSCLR_INACTIVETITLE: return 0xA8A8A8;
-    case SYSCLR_ACTIVETITLETEXT: return 0xFFFFFF;
-    case SYSCLR_INACTIVETITLETEXT: return 0x404040;
-    case SYSCLR_DIALOGBACKGROUND: return 0xCCCCCC;
-    case SYSCLR_SCROLLBAR: return 0xE2E2E2;
-    case SYSCLR_BACKGROUND: return 0x3B6E8C;
-    case SYSCLR_MENUTEXT: return 0x000000;
-    case SYSCLR_ACTIVEBORDER: return 0xCCCCCC;
-    case SYSCLR_INACTIVEBORDER: return 0xCCCCCC;
-    case SYSCLR_WINDOWFRAME: return 0x404040;
-    case SYSCLR_BUTTONDEFAULT: return 0x000000;
-    case SYSCLR_DISABLEDTEXT: return 0x8C8C8C;
-    case SYSCLR_HILITEBACKGROUND: return 0x24508C;
-    case SYSCLR_HILITEFOREGROUND: return 0xFFFFFF;
-    default: return 0x000000;
+    case CLR_WHITE:
+        return 0xFFFFFF;
+    case CLR_BLACK:
+        return 0x000000;
+    case CLR_DEFAULT:
+        return 0x000000;
+    case CLR_BACKGROUND:
+        return 0xFFFFFF;
+    case CLR_BLUE:
+        return 0x0000FF;
+    case CLR_RED:
+        return 0xFF0000;
+    case CLR_PINK:
+        return 0xFF00FF;
+    case CLR_GREEN:
+        return 0x00FF00;
+    case CLR_CYAN:
+        return 0x00FFFF;
+    case CLR_YELLOW:
+        return 0xFFFF00;
+    case CLR_NEUTRAL:
+        return 0x000000;
+    case CLR_DARKGRAY:
+        return 0x808080;
+    case CLR_DARKBLUE:
+        return 0x000080;
+    case CLR_DARKRED:
+        return 0x800000;
+    case CLR_DARKPINK:
+        return 0x800080;
+    case CLR_DARKGREEN:
+        return 0x008000;
+    case CLR_DARKCYAN:
+        return 0x008080;
+    case CLR_BROWN:
+        return 0x808000;
+    case CLR_PALEGRAY:
+        return 0xCCCCCC;
+    case SYSCLR_BUTTONMIDDLE:
+        return 0xCCCCCC;
+    case SYSCLR_BUTTONLIGHT:
+        return 0xFFFFFF;
+    case SYSCLR_BUTTONDARK:
+        return 0x808080;
+    case SYSCLR_WINDOW:
+        return 0xFFFFFF;
+    case SYSCLR_WINDOWTEXT:
+        return 0x000000;
+    case SYSCLR_ACTIVETITLE:
+        return 0x24508C;
+    case SYSCLR_INACTIVETITLE:
+        return 0xA8A8A8;
+    case SYSCLR_ACTIVETITLETEXT:
+        return 0xFFFFFF;
+    case SYSCLR_INACTIVETITLETEXT:
+        return 0x404040;
+    case SYSCLR_DIALOGBACKGROUND:
+        return 0xCCCCCC;
+    case SYSCLR_SCROLLBAR:
+        return 0xE2E2E2;
+    case SYSCLR_BACKGROUND:
+        return 0x3B6E8C;
+    case SYSCLR_MENUTEXT:
+        return 0x000000;
+    case SYSCLR_ACTIVEBORDER:
+        return 0xCCCCCC;
+    case SYSCLR_INACTIVEBORDER:
+        return 0xCCCCCC;
+    case SYSCLR_WINDOWFRAME:
+        return 0x404040;
+    case SYSCLR_BUTTONDEFAULT:
+        return 0x000000;
+    case SYSCLR_DISABLEDTEXT:
+        return 0x8C8C8C;
+    case SYSCLR_HILITEBACKGROUND:
+        return 0x24508C;
+    case SYSCLR_HILITEFOREGROUND:
+        return 0xFFFFFF;
+    default:
+        return 0x000000;
     }
 }
 
 uint32_t ResolveColour(const PresSpace& ps, LONG colour) {
-    if (colour < 0 || !ps.Rgb)
-        return IndexColour(colour);
+    if (colour < 0 || !ps.Rgb) return IndexColour(colour);
     return uint32_t(colour) & 0xFFFFFF;
 }
 
@@ -166,8 +198,7 @@ std::string WindowFont(HWND hwnd) {
 HPS NewSpace(HWND hwnd, bool paint, const RECTL* update) {
     System& s = Sys();
     Window* w = Win(hwnd);
-    if (!w)
-        return 0;
+    if (!w) return 0;
     auto ps = std::make_unique<PresSpace>();
     ps->Window = hwnd;
     ps->Paint = paint;
@@ -180,8 +211,7 @@ HPS NewSpace(HWND hwnd, bool paint, const RECTL* update) {
         ps->OriginX -= tx;
         ps->OriginY -= ty;
         ps->Clip = VisibleInTop(w);
-        if (update)
-            ps->Clip = Clip(ps->Clip, *update);
+        if (update) ps->Clip = Clip(ps->Clip, *update);
     }
     HPS h = s.NextSpace++;
     s.Spaces[h] = std::move(ps);
@@ -189,11 +219,9 @@ HPS NewSpace(HWND hwnd, bool paint, const RECTL* update) {
 }
 
 static Window* SurfaceOf(PresSpace* ps) {
-    if (!ps || !ps->Top)
-        return nullptr;
+    if (!ps || !ps->Top) return nullptr;
     Window* t = Win(ps->Top);
-    if (!t || t->Surface.empty() || !Win(ps->Window))
-        return nullptr;
+    if (!t || t->Surface.empty() || !Win(ps->Window)) return nullptr;
     return t;
 }
 
@@ -221,16 +249,13 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
     if (hwnd == HWND_DESKTOP || hwnd == 0) {
         if (s.Desktop)
             for (HWND h : s.Desktop->Children)
-                if (Window* t = Win(h))
-                    InvalidateTopRect(t, RECTL{0, 0, t->Cx, t->Cy});
+                if (Window* t = Win(h)) InvalidateTopRect(t, RECTL{0, 0, t->Cx, t->Cy});
         return TRUE;
     }
     Window* w = Win(hwnd);
-    if (!w)
-        return FALSE;
+    if (!w) return FALSE;
     Window* top = Top(w);
-    if (!top || !IsShowing(w))
-        return TRUE;
+    if (!top || !IsShowing(w)) return TRUE;
     RECTL r = prcl ? *prcl : RECTL{0, 0, w->Cx, w->Cy};
     LONG ox, oy, tx, ty;
     WindowOrigin(w, ox, oy);
@@ -242,35 +267,29 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
 
 BOOL WinValidateRect(HWND hwnd, const RECTL*, BOOL) {
     Window* w = Win(hwnd);
-    if (!w)
-        return FALSE;
+    if (!w) return FALSE;
     w->PaintUpdate = {};
     return TRUE;
 }
 
 BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
     Window* w = Win(hwnd);
-    if (!w)
-        return FALSE;
+    if (!w) return FALSE;
     RECTL r = w->PaintUpdate;
     LONG ox, oy, tx = 0, ty = 0;
     WindowOrigin(w, ox, oy);
-    if (Window* top = Top(w))
-        WindowOrigin(top, tx, ty);
+    if (Window* top = Top(w)) WindowOrigin(top, tx, ty);
     WinOffsetRect(0, &r, -(ox - tx), -(oy - ty));
-    if (prcl)
-        *prcl = WinIsRectEmpty(0, &w->PaintUpdate) ? RECTL{} : r;
+    if (prcl) *prcl = WinIsRectEmpty(0, &w->PaintUpdate) ? RECTL{} : r;
     return WinIsRectEmpty(0, &w->PaintUpdate) ? FALSE : TRUE;
 }
 
 BOOL WinUpdateWindow(HWND hwnd) {
     // Paint what is due for the window's top level now, back to front.
     Window* w = Win(hwnd);
-    if (!w)
-        return FALSE;
+    if (!w) return FALSE;
     Window* top = Top(w);
-    if (!top || top->Invalid.empty())
-        return TRUE;
+    if (!top || top->Invalid.empty()) return TRUE;
     std::deque<std::pair<HWND, RECTL>> batch;
     std::vector<RECTL> inv;
     inv.swap(top->Invalid);
@@ -286,8 +305,7 @@ BOOL WinUpdateWindow(HWND hwnd) {
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
     Window* w = Win(hwnd);
-    if (!w)
-        return 0;
+    if (!w) return 0;
     RECTL update = w->PaintUpdate;
     w->PaintUpdate = {};
     HPS h = NewSpace(hwnd, true, &update);
@@ -309,15 +327,18 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
     return h;
 }
 
-HPS WinGetPS(HWND hwnd) { return NewSpace(hwnd, false, nullptr); }
+HPS WinGetPS(HWND hwnd) {
+    return NewSpace(hwnd, false, nullptr);
+}
 
 // Ending a paint releases its space like any other: the surface is shown either way.
-BOOL WinEndPaint(HPS hps) { return WinReleasePS(hps); }
+BOOL WinEndPaint(HPS hps) {
+    return WinReleasePS(hps);
+}
 
 BOOL WinReleasePS(HPS hps) {
     PresSpace* ps = Space(hps);
-    if (!ps)
-        return FALSE;
+    if (!ps) return FALSE;
     NotifyTopLevel(Win(ps->Top));
     Sys().Spaces.erase(hps);
     return TRUE;
@@ -325,8 +346,7 @@ BOOL WinReleasePS(HPS hps) {
 
 BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor) {
     PresSpace* ps = Space(hps);
-    if (!ps || !prcl)
-        return FALSE;
+    if (!ps || !prcl) return FALSE;
     if (Window* top = SurfaceOf(ps)) {
         RECTL r = *prcl;
         WinOffsetRect(0, &r, ps->OriginX, ps->OriginY);
@@ -335,13 +355,12 @@ BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor) {
     return TRUE;
 }
 
-BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, LONG clrBack, ULONG) {
-    if (!prcl)
-        return FALSE;
+BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, LONG clrBack,
+                   ULONG) {
+    if (!prcl) return FALSE;
     const RECTL& r = *prcl;
     RECTL inner{r.xLeft + cx, r.yBottom + cy, r.xRight - cx, r.yTop - cy};
-    if (clrBack != CLR_DEFAULT && !WinIsRectEmpty(0, &inner))
-        WinFillRect(hps, &inner, clrBack);
+    if (clrBack != CLR_DEFAULT && !WinIsRectEmpty(0, &inner)) WinFillRect(hps, &inner, clrBack);
     RECTL edges[4] = {{r.xLeft, r.yBottom, r.xLeft + cx, r.yTop},
                       {r.xRight - cx, r.yBottom, r.xRight, r.yTop},
                       {r.xLeft, r.yBottom, r.xRight, r.yBottom + cy},
@@ -353,8 +372,7 @@ BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, L
 
 BOOL GpiSetColor(HPS hps, LONG lColor) {
     PresSpace* ps = Space(hps);
-    if (!ps)
-        return FALSE;
+    if (!ps) return FALSE;
     ps->Colour = lColor;
     return TRUE;
 }
@@ -366,24 +384,21 @@ LONG GpiQueryColor(HPS hps) {
 
 BOOL GpiSetBackColor(HPS hps, LONG lColor) {
     PresSpace* ps = Space(hps);
-    if (!ps)
-        return FALSE;
+    if (!ps) return FALSE;
     ps->BackColour = lColor;
     return TRUE;
 }
 
 BOOL GpiMove(HPS hps, const POINTL* pptl) {
     PresSpace* ps = Space(hps);
-    if (!ps || !pptl)
-        return FALSE;
+    if (!ps || !pptl) return FALSE;
     ps->Pos = *pptl;
     return TRUE;
 }
 
 LONG GpiLine(HPS hps, const POINTL* pptl) {
     PresSpace* ps = Space(hps);
-    if (!ps || !pptl)
-        return GPI_ERROR;
+    if (!ps || !pptl) return GPI_ERROR;
     if (Window* top = SurfaceOf(ps)) {
         uint32_t rgb = ResolveColour(*ps, ps->Colour);
         LONG x0 = ps->Pos.x + ps->OriginX, y0 = ps->Pos.y + ps->OriginY;
@@ -399,8 +414,7 @@ LONG GpiLine(HPS hps, const POINTL* pptl) {
             LONG x = x0, y = y0;
             for (int64_t steps = 0; steps <= dx - dy; ++steps) {
                 Plot(top, ps->Clip, x, y, rgb);
-                if (x == x1 && y == y1)
-                    break;
+                if (x == x1 && y == y1) break;
                 int64_t e2 = 2 * err;
                 if (e2 >= dy) {
                     err += dy;
@@ -419,12 +433,10 @@ LONG GpiLine(HPS hps, const POINTL* pptl) {
 
 LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG, LONG) {
     PresSpace* ps = Space(hps);
-    if (!ps || !pptl)
-        return GPI_ERROR;
+    if (!ps || !pptl) return GPI_ERROR;
     RECTL r{std::min(ps->Pos.x, pptl->x), std::min(ps->Pos.y, pptl->y),
             std::max(ps->Pos.x, pptl->x) + 1, std::max(ps->Pos.y, pptl->y) + 1};
-    if (lControl == DRO_FILL || lControl == DRO_OUTLINEFILL)
-        WinFillRect(hps, &r, ps->Colour);
+    if (lControl == DRO_FILL || lControl == DRO_OUTLINEFILL) WinFillRect(hps, &r, ps->Colour);
     if (lControl == DRO_OUTLINE || lControl == DRO_OUTLINEFILL)
         WinDrawBorder(hps, &r, 1, 1, ps->Colour, CLR_DEFAULT, 0);
     return GPI_OK;
@@ -432,33 +444,28 @@ LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG, LONG) {
 
 BOOL GpiCreateLogColorTable(HPS hps, ULONG, LONG lFormat, LONG, LONG, const LONG*) {
     PresSpace* ps = Space(hps);
-    if (!ps)
-        return FALSE;
+    if (!ps) return FALSE;
     ps->Rgb = lFormat == LCOLF_RGB;
     return TRUE;
 }
 
 LONG GpiQueryRGBColor(HPS hps, ULONG, LONG lColorIndex) {
     PresSpace* ps = Space(hps);
-    if (!ps)
-        return -1;
+    if (!ps) return -1;
     return LONG(ResolveColour(*ps, lColorIndex));
 }
 
 // ---- text ----
 
 static size_t TextLength(LONG count, PCSZ text) {
-    if (!text)
-        return 0;
-    if (count < 0)
-        return std::strlen(text);
+    if (!text) return 0;
+    if (count < 0) return std::strlen(text);
     return strnlen(text, size_t(count));
 }
 
 LONG GpiCharStringAt(HPS hps, const POINTL* pptl, LONG lCount, PCSZ pchString) {
     PresSpace* ps = Space(hps);
-    if (!ps || !pptl)
-        return GPI_ERROR;
+    if (!ps || !pptl) return GPI_ERROR;
     auto chars = DecodeText(pchString, TextLength(lCount, pchString));
     Font& f = Font::Get(ps->FontName);
     if (Window* top = SurfaceOf(ps))
@@ -470,12 +477,12 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptl, LONG lCount, PCSZ pchString) {
 
 BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, PPOINTL aptlPoints) {
     PresSpace* ps = Space(hps);
-    if (!ps || !aptlPoints || lCount2 < 0)
-        return FALSE;
+    if (!ps || !aptlPoints || lCount2 < 0) return FALSE;
     auto chars = DecodeText(pchString, TextLength(lCount1, pchString));
     Font& f = Font::Get(ps->FontName);
     LONG w = f.Width(chars);
-    POINTL box[TXTBOX_COUNT] = {{0, f.Ascent()}, {0, -f.Descent()}, {w, f.Ascent()}, {w, -f.Descent()}, {w, 0}};
+    POINTL box[TXTBOX_COUNT] = {
+        {0, f.Ascent()}, {0, -f.Descent()}, {w, f.Ascent()}, {w, -f.Descent()}, {w, 0}};
     for (LONG i = 0; i < std::min<LONG>(lCount2, TXTBOX_COUNT); ++i)
         aptlPoints[i] = box[i];
     return TRUE;
@@ -484,8 +491,7 @@ BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, PPOINT
 LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore, LONG clrBack,
                  ULONG flCmd) {
     PresSpace* ps = Space(hps);
-    if (!ps || !prcl)
-        return 0;
+    if (!ps || !prcl) return 0;
     size_t bytes = TextLength(cchText, lpchText);
     auto chars = DecodeText(lpchText, bytes);
     // "~x" marks a mnemonic: the tilde is not drawn, the next character is underlined.
@@ -494,8 +500,7 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore
         std::vector<TextChar> kept;
         for (size_t i = 0; i < chars.size(); ++i) {
             if (chars[i].Code == '~' && i + 1 < chars.size()) {
-                if (mnemonic == SIZE_MAX)
-                    mnemonic = kept.size();
+                if (mnemonic == SIZE_MAX) mnemonic = kept.size();
                 continue;
             }
             kept.push_back(chars[i]);
@@ -512,8 +517,7 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore
         LONG w = 0;
         size_t lastBreak = 0;
         for (size_t i = 0; i < chars.size(); ++i) {
-            if (chars[i].Code == ' ')
-                lastBreak = i;
+            if (chars[i].Code == ' ') lastBreak = i;
             w += f.Advance(chars[i].Code);
             if (w > boxW && i > 0) {
                 end = lastBreak ? lastBreak : i;
@@ -544,10 +548,10 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore
     if (flCmd & DT_ERASERECT)
         WinFillRect(hps, &box, clrBack == CLR_DEFAULT ? CLR_BACKGROUND : clrBack);
     Window* top = SurfaceOf(ps);
-    if (!top)
-        return consumed;
-    uint32_t fore = (flCmd & DT_HALFTONE) ? IndexColour(SYSCLR_DISABLEDTEXT)
-                                          : ResolveColour(*ps, clrFore == CLR_DEFAULT ? CLR_BLACK : clrFore);
+    if (!top) return consumed;
+    uint32_t fore = (flCmd & DT_HALFTONE)
+                        ? IndexColour(SYSCLR_DISABLEDTEXT)
+                        : ResolveColour(*ps, clrFore == CLR_DEFAULT ? CLR_BLACK : clrFore);
     RECTL clip = box;
     WinOffsetRect(0, &clip, ps->OriginX, ps->OriginY);
     clip = Clip(clip, ps->Clip);
@@ -565,8 +569,7 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore
 
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam) {
     Window* w = Win(hwnd);
-    if (!w || (cbParam && !pbParam) || cbParam > 4096)
-        return FALSE;
+    if (!w || (cbParam && !pbParam) || cbParam > 4096) return FALSE;
     auto* p = static_cast<const BYTE*>(pbParam);
     w->PresParams[id] = std::vector<BYTE>(p, p + cbParam);
     WinSendMsg(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), nullptr);
@@ -576,8 +579,7 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam) {
 
 BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
     Window* w = Win(hwnd);
-    if (!w || !w->PresParams.erase(id))
-        return FALSE;
+    if (!w || !w->PresParams.erase(id)) return FALSE;
     WinSendMsg(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), nullptr);
     WinInvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -588,30 +590,26 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbB
     for (Window* w = Win(hwnd); w && w->Handle != HWND_DESKTOP && w->Handle != HWND_OBJECT;
          w = Win(w->Parent)) {
         for (ULONG id : {id1, id2}) {
-            if (!id)
-                continue;
+            if (!id) continue;
             auto it = w->PresParams.find(id);
-            if (it == w->PresParams.end())
-                continue;
+            if (it == w->PresParams.end()) continue;
             std::vector<BYTE> value = it->second;
             bool isIndex = id == PP_BACKGROUNDCOLORINDEX || id == PP_FOREGROUNDCOLORINDEX;
             // A colour index converts to RGB unless the caller wants indexes kept.
             if (isIndex && value.size() >= 4 &&
-                !((id == id1 && (fs & QPF_ID1COLORINDEX)) || (id == id2 && (fs & QPF_ID2COLORINDEX)))) {
+                !((id == id1 && (fs & QPF_ID1COLORINDEX)) ||
+                  (id == id2 && (fs & QPF_ID2COLORINDEX)))) {
                 LONG index;
                 std::memcpy(&index, value.data(), 4);
                 uint32_t rgb = IndexColour(index);
                 std::memcpy(value.data(), &rgb, 4);
             }
-            if (pulId)
-                *pulId = id;
+            if (pulId) *pulId = id;
             ULONG n = std::min<ULONG>(cbBuf, ULONG(value.size()));
-            if (n && pbBuf)
-                std::memcpy(pbBuf, value.data(), n);
+            if (n && pbBuf) std::memcpy(pbBuf, value.data(), n);
             return n;
         }
-        if (fs & QPF_NOINHERIT)
-            break;
+        if (fs & QPF_NOINHERIT) break;
     }
     return 0;
 }

@@ -19,7 +19,7 @@ namespace pm {
 class Font;
 
 struct WindowClass {
-    std::string Name;  // "#N" for a built-in atom
+    std::string Name; // "#N" for a built-in atom
     PFNWP Proc = nullptr;
     ULONG Style = 0;
     ULONG WindowBytes = 0;
@@ -129,7 +129,7 @@ struct System {
 constexpr HWND FirstHandle = 0x10000;
 
 System& Sys();
-Window* Win(HWND h);   // nullptr for invalid handles
+Window* Win(HWND h);    // nullptr for invalid handles
 Window* Top(Window* w); // the top-level ancestor (child of the desktop), or nullptr
 bool IsShowing(const Window* w);
 // The window's rectangle in desktop coordinates.

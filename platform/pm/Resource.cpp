@@ -37,12 +37,11 @@ bool IsAtom(PCSZ name) {
 
 // A zero-terminated string that lies wholly inside the stored bytes.
 bool ReadString(const BYTE* data, size_t size, uint32_t offset, std::string& out) {
-    if (offset >= size)
-        return false;
+    if (offset >= size) return false;
     const void* end = std::memchr(data + offset, 0, size - offset);
-    if (!end)
-        return false;
-    out.assign(reinterpret_cast<const char*>(data + offset), static_cast<const BYTE*>(end) - (data + offset));
+    if (!end) return false;
+    out.assign(reinterpret_cast<const char*>(data + offset),
+               static_cast<const BYTE*>(end) - (data + offset));
     return true;
 }
 
@@ -55,8 +54,7 @@ bool SameResource(ULONG type, ULONG id, const std::vector<BYTE>& bytes) {
 // Registers bytes unless the same bytes are already there: bitmaps made from a
 // resource refer to its bits, so identical data is never replaced under them.
 BOOL Store(ULONG type, ULONG id, const std::vector<BYTE>& bytes) {
-    if (SameResource(type, id, bytes))
-        return TRUE;
+    if (SameResource(type, id, bytes)) return TRUE;
     return PmAddResource(type, id, bytes.data(), bytes.size());
 }
 
@@ -67,8 +65,7 @@ bool LoadDialogTemplate(ULONG id, std::vector<DialogItem>& items) {
     size_t size = 0;
     const BYTE* data = PmFindResource(RT_DIALOG, id, &size);
     StoredHeader h;
-    if (!data || size < sizeof h)
-        return false;
+    if (!data || size < sizeof h) return false;
     std::memcpy(&h, data, sizeof h);
     if (h.Magic != TemplateMagic || h.Count == 0 || h.Count > MaxTemplateItems ||
         size < sizeof h + size_t(h.Count) * sizeof(StoredItem))
@@ -78,13 +75,10 @@ bool LoadDialogTemplate(ULONG id, std::vector<DialogItem>& items) {
         std::memcpy(&s, data + sizeof h + size_t(i) * sizeof s, sizeof s);
         DialogItem item;
         item.Atom = s.Atom;
-        if (!s.Atom && !ReadString(data, size, s.ClassOffset, item.ClassName))
-            return false;
-        if (!ReadString(data, size, s.TextOffset, item.Text))
-            return false;
+        if (!s.Atom && !ReadString(data, size, s.ClassOffset, item.ClassName)) return false;
+        if (!ReadString(data, size, s.TextOffset, item.Text)) return false;
         if (s.CtlBytes) {
-            if (s.CtlOffset > size || s.CtlBytes > size - s.CtlOffset)
-                return false;
+            if (s.CtlOffset > size || s.CtlBytes > size - s.CtlOffset) return false;
             item.CtlData.assign(data + s.CtlOffset, data + s.CtlOffset + s.CtlBytes);
         }
         item.Style = s.Style;
@@ -104,8 +98,7 @@ bool LoadDialogTemplate(ULONG id, std::vector<DialogItem>& items) {
 using namespace pm;
 
 BOOL PmAddDialogResource(ULONG id, const DLGTITEM* items, ULONG count) {
-    if (!items || count == 0 || count > MaxTemplateItems)
-        return FALSE;
+    if (!items || count == 0 || count > MaxTemplateItems) return FALSE;
     std::vector<BYTE> out(sizeof(StoredHeader) + size_t(count) * sizeof(StoredItem));
     auto append = [&out](const void* p, size_t n) {
         uint32_t at = uint32_t(out.size());
@@ -122,8 +115,7 @@ BOOL PmAddDialogResource(ULONG id, const DLGTITEM* items, ULONG count) {
     std::memcpy(out.data(), &h, sizeof h);
     for (ULONG i = 0; i < count; ++i) {
         const DLGTITEM& d = items[i];
-        if ((d.cbCtlData && !d.pCtlData) || !d.pszClass)
-            return FALSE;
+        if ((d.cbCtlData && !d.pCtlData) || !d.pszClass) return FALSE;
         StoredItem s{};
         if (IsAtom(d.pszClass))
             s.Atom = uint32_t(reinterpret_cast<uintptr_t>(d.pszClass));
@@ -145,8 +137,8 @@ BOOL PmAddDialogResource(ULONG id, const DLGTITEM* items, ULONG count) {
 }
 
 BOOL PmAddBitmapResource(ULONG type, ULONG id, LONG cx, LONG cy, const BYTE* rgb) {
-    if ((type != RT_BITMAP && type != RT_POINTER) || !rgb || cx <= 0 || cy <= 0 || cx > MaxBitmapSide ||
-        cy > MaxBitmapSide)
+    if ((type != RT_BITMAP && type != RT_POINTER) || !rgb || cx <= 0 || cy <= 0 ||
+        cx > MaxBitmapSide || cy > MaxBitmapSide)
         return FALSE;
     BITMAPINFOHEADER2 h{};
     h.cbFix = sizeof h;
@@ -173,8 +165,7 @@ BOOL PmAddBitmapResource(ULONG type, ULONG id, LONG cx, LONG cy, const BYTE* rgb
 HBITMAP PmLoadBitmapResource(ULONG type, ULONG id) {
     size_t size = 0;
     const BYTE* p = PmFindResource(type, id, &size);
-    if (!p || size < sizeof(BITMAPINFOHEADER2))
-        return 0;
+    if (!p || size < sizeof(BITMAPINFOHEADER2)) return 0;
     return GpiCreateBitmapChecked(0, p, sizeof(BITMAPINFOHEADER2), p + sizeof(BITMAPINFOHEADER2),
                                   size - sizeof(BITMAPINFOHEADER2));
 }
@@ -190,15 +181,13 @@ HBITMAP GpiLoadBitmap(HPS, HMODULE, ULONG id, LONG cx, LONG cy) {
 }
 
 BOOL PmAddStringResource(ULONG id, PCSZ text) {
-    if (!text)
-        return FALSE;
+    if (!text) return FALSE;
     std::vector<BYTE> bytes(text, text + std::strlen(text) + 1);
     return Store(RT_STRING, id, bytes);
 }
 
 LONG WinLoadString(HAB, HMODULE, ULONG id, LONG cchMax, PSZ pchBuffer) {
-    if (cchMax <= 0 || !pchBuffer)
-        return 0;
+    if (cchMax <= 0 || !pchBuffer) return 0;
     size_t size = 0;
     const BYTE* p = PmFindResource(RT_STRING, id, &size);
     if (!p || size == 0) {

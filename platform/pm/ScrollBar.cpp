@@ -58,15 +58,13 @@ bool Disabled(const Window* w, const ScrollData& d) {
 
 // An along-the-bar span as a window rectangle.
 RECTL Span(const Window* w, bool vert, LONG from, LONG to) {
-    if (vert)
-        return RECTL{0, w->Cy - to, w->Cx, w->Cy - from};
+    if (vert) return RECTL{0, w->Cy - to, w->Cx, w->Cy - from};
     return RECTL{from, 0, to, w->Cy};
 }
 
 void Notify(HWND hwnd, USHORT code, LONG pos) {
     Window* w = Win(hwnd);
-    if (!w)
-        return; // the owner destroyed the bar while it was notified
+    if (!w) return; // the owner destroyed the bar while it was notified
     HWND owner = w->Owner ? w->Owner : w->Parent;
     ULONG msg = (w->Style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
     WinSendMsg(owner, msg, MPFROMSHORT(w->Id), MPFROM2SHORT(USHORT(pos), code));
@@ -74,29 +72,28 @@ void Notify(HWND hwnd, USHORT code, LONG pos) {
 
 USHORT CodeOf(Part p) {
     switch (p) {
-    case Part::LineBack: return SB_LINEUP;
-    case Part::LineForward: return SB_LINEDOWN;
-    case Part::PageBack: return SB_PAGEUP;
-    case Part::PageForward: return SB_PAGEDOWN;
-    default: return SB_ENDSCROLL;
+    case Part::LineBack:
+        return SB_LINEUP;
+    case Part::LineForward:
+        return SB_LINEDOWN;
+    case Part::PageBack:
+        return SB_PAGEUP;
+    case Part::PageForward:
+        return SB_PAGEDOWN;
+    default:
+        return SB_ENDSCROLL;
     }
 }
 
 Part HitTest(const Window* w, const ScrollData& d, LONG x, LONG y) {
     Geometry g = Measure(w, d, d.Pos);
     LONG along = g.Vert ? w->Cy - 1 - y : x;
-    if (along < 0 || along >= g.Len)
-        return Part::None;
-    if (along < g.Arrow)
-        return Part::LineBack;
-    if (along >= g.Len - g.Arrow)
-        return Part::LineForward;
-    if (Disabled(w, d))
-        return Part::None;
-    if (along < g.ThumbStart)
-        return Part::PageBack;
-    if (along >= g.ThumbStart + g.Thumb)
-        return Part::PageForward;
+    if (along < 0 || along >= g.Len) return Part::None;
+    if (along < g.Arrow) return Part::LineBack;
+    if (along >= g.Len - g.Arrow) return Part::LineForward;
+    if (Disabled(w, d)) return Part::None;
+    if (along < g.ThumbStart) return Part::PageBack;
+    if (along >= g.ThumbStart + g.Thumb) return Part::PageForward;
     return Part::Thumb;
 }
 
@@ -112,8 +109,9 @@ void Paint(HWND hwnd) {
     RECTL track = Span(w, g.Vert, g.TrackStart, g.TrackStart + g.TrackLen);
     if (!off) {
         if ((d.Held == Part::PageBack || d.Held == Part::PageForward) && d.Inside) {
-            RECTL held = d.Held == Part::PageBack ? Span(w, g.Vert, g.TrackStart, g.ThumbStart)
-                                                  : Span(w, g.Vert, g.ThumbStart + g.Thumb, g.TrackStart + g.TrackLen);
+            RECTL held = d.Held == Part::PageBack
+                             ? Span(w, g.Vert, g.TrackStart, g.ThumbStart)
+                             : Span(w, g.Vert, g.ThumbStart + g.Thumb, g.TrackStart + g.TrackLen);
             WinFillRect(hps, &held, SYSCLR_BUTTONDARK);
         }
         RECTL thumb = Span(w, g.Vert, g.ThumbStart, g.ThumbStart + g.Thumb);
@@ -142,8 +140,7 @@ void Paint(HWND hwnd) {
 LONG PosFromThumb(const Window* w, const ScrollData& d, LONG thumbStart) {
     Geometry g = Measure(w, d, d.Pos);
     LONG room = g.TrackLen - g.Thumb;
-    if (room <= 0)
-        return d.First;
+    if (room <= 0) return d.First;
     LONG off = std::clamp<LONG>(thumbStart - g.TrackStart, 0, room);
     return d.First + LONG((int64_t(off) * (d.Last - d.First) + room / 2) / room);
 }
@@ -157,8 +154,7 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     }
     ScrollData* d = Data(hwnd);
-    if (!d)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!d) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
     // The owner sets these on every paint; only a change repaints the bar.
     auto change = [&](LONG& field, LONG value) {
@@ -191,8 +187,7 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK: {
         Part p = HitTest(w, *d, x, y);
-        if (p == Part::None || (Disabled(w, *d) && p != Part::None))
-            return MRFROMLONG(TRUE);
+        if (p == Part::None || (Disabled(w, *d) && p != Part::None)) return MRFROMLONG(TRUE);
         d->Held = p;
         d->Inside = true;
         WinSetCapture(HWND_DESKTOP, hwnd);
@@ -243,11 +238,9 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinStopTimer(1, hwnd, RepeatTimer);
             WinSetCapture(HWND_DESKTOP, 0);
             WinInvalidateRect(hwnd, nullptr, FALSE);
-            if (held == Part::Thumb)
-                Notify(hwnd, SB_SLIDERPOSITION, d->TrackPos);
+            if (held == Part::Thumb) Notify(hwnd, SB_SLIDERPOSITION, d->TrackPos);
             // The owner may have destroyed the bar meanwhile.
-            if (ScrollData* still = Data(hwnd))
-                Notify(hwnd, SB_ENDSCROLL, still->Pos);
+            if (ScrollData* still = Data(hwnd)) Notify(hwnd, SB_ENDSCROLL, still->Pos);
         }
         return MRFROMLONG(TRUE);
     default:

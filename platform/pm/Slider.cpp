@@ -13,8 +13,8 @@ namespace {
 
 constexpr LONG ArmWidth = 11;
 constexpr LONG ArmHeight = 20;
-constexpr LONG Pad = 2;            // between the arm at either end and the window edge
-constexpr size_t MaxLabel = 255;   // bytes of one scale text
+constexpr LONG Pad = 2;          // between the arm at either end and the window edge
+constexpr size_t MaxLabel = 255; // bytes of one scale text
 constexpr USHORT MaxIncrements = 1000;
 
 struct SliderData : ControlData {
@@ -45,7 +45,8 @@ Geometry Measure(const Window* w, const SliderData& d) {
     if (d.Increments >= 2) {
         LONG steps = d.Increments - 1;
         g.Spacing = d.WantedSpacing;
-        if (g.Spacing == 0 || g.Spacing * steps > usable) // too narrow: the increments share what there is
+        if (g.Spacing == 0 ||
+            g.Spacing * steps > usable) // too narrow: the increments share what there is
             g.Spacing = usable / steps;
         g.Range = g.Spacing * steps;
     } else {
@@ -69,18 +70,17 @@ RECTL ArmRect(const Geometry& g, LONG pos) {
 }
 
 void Notify(HWND hwnd, USHORT code, LONG pos) {
-    WinSendMsg(NotifyTarget(hwnd), WM_CONTROL, MPFROM2SHORT(Win(hwnd)->Id, code), MPFROMLONG(ULONG(pos)));
+    WinSendMsg(NotifyTarget(hwnd), WM_CONTROL, MPFROM2SHORT(Win(hwnd)->Id, code),
+               MPFROMLONG(ULONG(pos)));
 }
 
 void MoveArm(HWND hwnd, SliderData& d, LONG pos, USHORT notify) {
     Geometry g = Measure(Win(hwnd), d);
     pos = std::clamp<LONG>(pos, 0, g.Range);
-    if (pos == d.Pos)
-        return;
+    if (pos == d.Pos) return;
     d.Pos = pos;
     WinInvalidateRect(hwnd, nullptr, FALSE);
-    if (notify)
-        Notify(hwnd, notify, pos);
+    if (notify) Notify(hwnd, notify, pos);
 }
 
 void Paint(HWND hwnd, const Window* w, const SliderData& d) {
@@ -96,13 +96,13 @@ void Paint(HWND hwnd, const Window* w, const SliderData& d) {
     // The scale: ticks on the increments, and their texts beyond the ticks.
     for (size_t i = 0; i < d.Ticks.size(); ++i) {
         LONG x = g.X0 + LONG(i) * g.Spacing, len = d.Ticks[i];
-        LONG from = g.ScaleAbove ? g.ArmBottom + ArmHeight + 4 : g.ArmBottom - 4 - len; // clear of the focus frame
+        LONG from = g.ScaleAbove ? g.ArmBottom + ArmHeight + 4
+                                 : g.ArmBottom - 4 - len; // clear of the focus frame
         if (len > 0) {
             RECTL tick{x, from, x + 1, from + len};
             WinFillRect(hps, &tick, enabled ? CLR_BLACK : SYSCLR_BUTTONDARK);
         }
-        if (d.Labels[i].empty())
-            continue;
+        if (d.Labels[i].empty()) continue;
         RECTL box{x - 60, 0, x + 61, 0};
         if (g.ScaleAbove) {
             box.yBottom = from + len + 2;
@@ -117,11 +117,13 @@ void Paint(HWND hwnd, const Window* w, const SliderData& d) {
     RECTL arm = ArmRect(g, d.Pos);
     DrawButtonFace(hps, arm, false);
     LONG cx = arm.xLeft + ArmWidth / 2;
-    RECTL groove{cx - 1, arm.yBottom + 4, cx, arm.yTop - 4}, lit{cx, arm.yBottom + 4, cx + 1, arm.yTop - 4};
+    RECTL groove{cx - 1, arm.yBottom + 4, cx, arm.yTop - 4},
+        lit{cx, arm.yBottom + 4, cx + 1, arm.yTop - 4};
     WinFillRect(hps, &groove, SYSCLR_BUTTONDARK);
     WinFillRect(hps, &lit, CLR_WHITE);
     if (HasFocus(hwnd)) {
-        RECTL f{shaft.xLeft - 3, std::max<LONG>(arm.yBottom - 2, 0), shaft.xRight + 3, arm.yTop + 2};
+        RECTL f{shaft.xLeft - 3, std::max<LONG>(arm.yBottom - 2, 0), shaft.xRight + 3,
+                arm.yTop + 2};
         DrawFocusRect(hps, f);
     }
     WinEndPaint(hps);
@@ -129,10 +131,8 @@ void Paint(HWND hwnd, const Window* w, const SliderData& d) {
 
 // The next increment boundary in the direction of step (+1 or -1).
 LONG StepPos(LONG pos, LONG spacing, int step) {
-    if (spacing <= 0)
-        return pos;
-    if (step > 0)
-        return (pos / spacing + 1) * spacing;
+    if (spacing <= 0) return pos;
+    if (step > 0) return (pos / spacing + 1) * spacing;
     return pos % spacing ? pos / spacing * spacing : pos - spacing;
 }
 
@@ -140,14 +140,14 @@ LONG StepPos(LONG pos, LONG spacing, int step) {
 
 MRESULT SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
-    if (!w)
-        return nullptr;
+    if (!w) return nullptr;
     if (msg == WM_CREATE) {
         auto d = std::make_unique<SliderData>();
         if (auto* p = static_cast<const BYTE*>(mp1)) {
             SLDCDATA c{};
             std::memcpy(&c.cbSize, p, sizeof c.cbSize);
-            std::memcpy(&c, p, std::min<size_t>(std::max<ULONG>(c.cbSize, sizeof c.cbSize), sizeof c));
+            std::memcpy(&c, p,
+                        std::min<size_t>(std::max<ULONG>(c.cbSize, sizeof c.cbSize), sizeof c));
             d->Increments = std::min(c.usScale1Increments, MaxIncrements);
             d->WantedSpacing = c.usScale1Spacing;
         }
@@ -157,8 +157,7 @@ MRESULT SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     }
     SliderData* d = Data(hwnd);
-    if (!d)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!d) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     Geometry g = Measure(w, *d);
     switch (msg) {
     case WM_PAINT:
@@ -184,8 +183,7 @@ MRESULT SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case SLM_SETSCALETEXT: {
         USHORT which = SHORT1FROMMP(mp1);
-        if (which >= d->Labels.size())
-            return MRFROMLONG(FALSE);
+        if (which >= d->Labels.size()) return MRFROMLONG(FALSE);
         auto* text = static_cast<const char*>(PVOIDFROMMP(mp2));
         d->Labels[which] = text ? std::string(text, strnlen(text, MaxLabel)) : std::string();
         WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -194,16 +192,14 @@ MRESULT SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case SLM_QUERYSCALETEXT: {
         USHORT which = SHORT1FROMMP(mp1), size = SHORT2FROMMP(mp1);
         auto* buf = static_cast<char*>(PVOIDFROMMP(mp2));
-        if (which >= d->Labels.size() || !buf || size == 0)
-            return MRFROMSHORT(0);
+        if (which >= d->Labels.size() || !buf || size == 0) return MRFROMSHORT(0);
         size_t n = std::min<size_t>(d->Labels[which].size(), size - 1u);
         std::memcpy(buf, d->Labels[which].data(), n);
         buf[n] = 0;
         return MRFROMSHORT(USHORT(n));
     }
     case SLM_SETSLIDERINFO:
-        if (SHORT1FROMMP(mp1) != SMA_SLIDERARMPOSITION)
-            return MRFROMLONG(FALSE);
+        if (SHORT1FROMMP(mp1) != SMA_SLIDERARMPOSITION) return MRFROMLONG(FALSE);
         if (SHORT2FROMMP(mp1) == SMA_INCREMENTVALUE)
             MoveArm(hwnd, *d, LONG(SHORT1FROMMP(mp2)) * g.Spacing, 0);
         else if (SHORT2FROMMP(mp1) == SMA_RANGEVALUE)
@@ -212,16 +208,14 @@ MRESULT SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(FALSE);
         return MRFROMLONG(TRUE);
     case SLM_QUERYSLIDERINFO:
-        if (SHORT1FROMMP(mp1) != SMA_SLIDERARMPOSITION)
-            return MRFROMLONG(0);
+        if (SHORT1FROMMP(mp1) != SMA_SLIDERARMPOSITION) return MRFROMLONG(0);
         if (SHORT2FROMMP(mp1) == SMA_INCREMENTVALUE)
             return MRFROMSHORT(USHORT((d->Pos + g.Spacing / 2) / std::max<LONG>(g.Spacing, 1)));
         return MRFROM2SHORT(USHORT(d->Pos), USHORT(g.Range));
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK: {
         WinSetFocus(HWND_DESKTOP, hwnd);
-        if (w->Style & SLS_READONLY)
-            return MRFROMLONG(TRUE);
+        if (w->Style & SLS_READONLY) return MRFROMLONG(TRUE);
         LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
         RECTL arm = ArmRect(g, d->Pos);
         if (x >= arm.xLeft && x < arm.xRight && y >= arm.yBottom && y < arm.yTop) {
@@ -244,32 +238,39 @@ MRESULT SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             MoveArm(hwnd, *d, SHORT(SHORT1FROMMP(mp1)) - g.X0 - d->Grab, SLN_SLIDERTRACK);
             d->Dragging = false;
             WinSetCapture(HWND_DESKTOP, 0);
-            if (d->Pos != d->PosAtPress)
-                Notify(hwnd, SLN_CHANGE, d->Pos);
+            if (d->Pos != d->PosAtPress) Notify(hwnd, SLN_CHANGE, d->Pos);
         }
         return MRFROMLONG(TRUE);
     case WM_CHAR: {
         USHORT fs = SHORT1FROMMP(mp1), vk = SHORT2FROMMP(mp2);
-        if (!(fs & KC_VIRTUALKEY) || (fs & (KC_CTRL | KC_ALT | KC_SHIFT)) || (w->Style & SLS_READONLY))
+        if (!(fs & KC_VIRTUALKEY) || (fs & (KC_CTRL | KC_ALT | KC_SHIFT)) ||
+            (w->Style & SLS_READONLY))
             return PassCharToOwner(hwnd, mp1, mp2);
         LONG to;
         switch (vk) {
         case VK_LEFT:
-        case VK_DOWN: to = StepPos(d->Pos, g.Spacing, -1); break;
+        case VK_DOWN:
+            to = StepPos(d->Pos, g.Spacing, -1);
+            break;
         case VK_RIGHT:
-        case VK_UP: to = StepPos(d->Pos, g.Spacing, 1); break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = g.Range; break;
-        default: return PassCharToOwner(hwnd, mp1, mp2);
+        case VK_UP:
+            to = StepPos(d->Pos, g.Spacing, 1);
+            break;
+        case VK_HOME:
+            to = 0;
+            break;
+        case VK_END:
+            to = g.Range;
+            break;
+        default:
+            return PassCharToOwner(hwnd, mp1, mp2);
         }
-        if (!(fs & KC_KEYUP))
-            MoveArm(hwnd, *d, to, SLN_CHANGE);
+        if (!(fs & KC_KEYUP)) MoveArm(hwnd, *d, to, SLN_CHANGE);
         return MRFROMLONG(TRUE);
     }
     case WM_SETFOCUS:
         WinInvalidateRect(hwnd, nullptr, FALSE);
-        if (LONGFROMMP(mp2))
-            NoteDialogFocus(hwnd);
+        if (LONGFROMMP(mp2)) NoteDialogFocus(hwnd);
         return nullptr;
     case WM_QUERYDLGCODE:
         return MRFROMLONG(DLGC_SLIDER);

@@ -18,16 +18,16 @@ StaticData* Data(HWND h) {
     return w ? dynamic_cast<StaticData*>(w->Control.get()) : nullptr;
 }
 
-ULONG Kind(const Window* w) { return w->Style & SS_KINDMASK; }
+ULONG Kind(const Window* w) {
+    return w->Style & SS_KINDMASK;
+}
 
 // "#12001" names bitmap resource 12001; anything else names none.
 ULONG ResourceId(const std::string& text) {
-    if (text.size() < 2 || text.size() > 6 || text[0] != '#')
-        return 0;
+    if (text.size() < 2 || text.size() > 6 || text[0] != '#') return 0;
     ULONG v = 0;
     for (size_t i = 1; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return 0;
+        if (text[i] < '0' || text[i] > '9') return 0;
         v = v * 10 + ULONG(text[i] - '0');
     }
     return v <= 0xFFFF ? v : 0;
@@ -37,7 +37,8 @@ void PaintText(HWND hwnd, HPS hps, const Window* w) {
     RECTL all{0, 0, w->Cx, w->Cy};
     FillBackground(hps, hwnd, all);
     const ULONG align = DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_MNEMONIC;
-    WinDrawText(hps, -1, w->Text.c_str(), &all, SYSCLR_WINDOWTEXT, 0, (w->Style & align) | TextFlags(hwnd));
+    WinDrawText(hps, -1, w->Text.c_str(), &all, SYSCLR_WINDOWTEXT, 0,
+                (w->Style & align) | TextFlags(hwnd));
 }
 
 void PaintGroupBox(HWND hwnd, HPS hps, const Window* w) {
@@ -51,12 +52,12 @@ void PaintGroupBox(HWND hwnd, HPS hps, const Window* w) {
     RECTL light{1, 0, w->Cx, top - 1}, dark{0, 1, w->Cx - 1, top};
     WinDrawBorder(hps, &light, 1, 1, CLR_WHITE, CLR_DEFAULT, 0);
     WinDrawBorder(hps, &dark, 1, 1, SYSCLR_BUTTONDARK, CLR_DEFAULT, 0);
-    if (w->Text.empty())
-        return;
+    if (w->Text.empty()) return;
     RECTL gap{text.xLeft - 3, w->Cy - th, std::min(text.xRight + 3, w->Cx - 2), w->Cy};
     FillBackground(hps, hwnd, gap);
     RECTL box{8, 0, w->Cx - 8, w->Cy};
-    WinDrawText(hps, -1, w->Text.c_str(), &box, SYSCLR_WINDOWTEXT, 0, DT_LEFT | DT_TOP | DT_MNEMONIC | TextFlags(hwnd));
+    WinDrawText(hps, -1, w->Text.c_str(), &box, SYSCLR_WINDOWTEXT, 0,
+                DT_LEFT | DT_TOP | DT_MNEMONIC | TextFlags(hwnd));
 }
 
 void PaintBitmap(HWND hwnd, HPS hps, const Window* w, HBITMAP hbm) {
@@ -64,8 +65,7 @@ void PaintBitmap(HWND hwnd, HPS hps, const Window* w, HBITMAP hbm) {
     LONG bw = 0, bh = 0;
     if (!hbm || !GpiQueryBitmapSize(hbm, &bw, &bh) || bw < w->Cx || bh < w->Cy)
         FillBackground(hps, hwnd, all);
-    if (!hbm)
-        return;
+    if (!hbm) return;
     POINTL at{(w->Cx - bw) / 2, (w->Cy - bh) / 2};
     WinDrawBitmap(hps, hbm, nullptr, &at, 0, 0, DBM_NORMAL);
 }
@@ -74,8 +74,7 @@ void PaintBitmap(HWND hwnd, HPS hps, const Window* w, HBITMAP hbm) {
 
 MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
-    if (!w)
-        return nullptr;
+    if (!w) return nullptr;
     if (msg == WM_CREATE) {
         auto d = std::make_unique<StaticData>();
         if (Kind(w) == SS_BITMAP)
@@ -83,7 +82,8 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 d->Owned = d->Shown = GpiLoadBitmap(0, 0, id, 0, 0);
                 auto* cs = static_cast<const CREATESTRUCT*>(mp2);
                 LONG bw, bh;
-                if (d->Shown && cs && cs->cx == -1 && cs->cy == -1 && GpiQueryBitmapSize(d->Shown, &bw, &bh)) {
+                if (d->Shown && cs && cs->cx == -1 && cs->cy == -1 &&
+                    GpiQueryBitmapSize(d->Shown, &bw, &bh)) {
                     w->Cx = bw;
                     w->Cy = bh;
                 }
@@ -92,12 +92,10 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     }
     StaticData* d = Data(hwnd);
-    if (!d)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!d) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
     case WM_DESTROY:
-        if (d->Owned)
-            GpiDeleteBitmap(d->Owned);
+        if (d->Owned) GpiDeleteBitmap(d->Owned);
         d->Owned = d->Shown = 0;
         return nullptr;
     case SM_SETHANDLE:
@@ -109,9 +107,15 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_PAINT: {
         HPS hps = WinBeginPaint(hwnd, 0, nullptr);
         switch (Kind(w)) {
-        case SS_GROUPBOX: PaintGroupBox(hwnd, hps, w); break;
-        case SS_BITMAP: PaintBitmap(hwnd, hps, w, d->Shown); break;
-        default: PaintText(hwnd, hps, w); break;
+        case SS_GROUPBOX:
+            PaintGroupBox(hwnd, hps, w);
+            break;
+        case SS_BITMAP:
+            PaintBitmap(hwnd, hps, w, d->Shown);
+            break;
+        default:
+            PaintText(hwnd, hps, w);
+            break;
         }
         WinEndPaint(hps);
         return nullptr;

@@ -40,30 +40,68 @@ using PFNWP = MRESULT (*)(HWND, ULONG, MPARAM, MPARAM);
 
 // ---- parameter packing -----------------------------------------------------
 constexpr MPARAM MPVOID = nullptr;
-inline MPARAM MPFROMP(const void* p) { return const_cast<void*>(p); }
-inline MPARAM MPFROMHWND(HWND h) { return reinterpret_cast<MPARAM>(uintptr_t(h)); }
-inline MPARAM MPFROMLONG(ULONG l) { return reinterpret_cast<MPARAM>(uintptr_t(l)); }
-inline MPARAM MPFROMSHORT(USHORT s) { return reinterpret_cast<MPARAM>(uintptr_t(s)); }
+inline MPARAM MPFROMP(const void* p) {
+    return const_cast<void*>(p);
+}
+inline MPARAM MPFROMHWND(HWND h) {
+    return reinterpret_cast<MPARAM>(uintptr_t(h));
+}
+inline MPARAM MPFROMLONG(ULONG l) {
+    return reinterpret_cast<MPARAM>(uintptr_t(l));
+}
+inline MPARAM MPFROMSHORT(USHORT s) {
+    return reinterpret_cast<MPARAM>(uintptr_t(s));
+}
 inline MPARAM MPFROM2SHORT(USHORT s1, USHORT s2) {
     return reinterpret_cast<MPARAM>(uintptr_t(ULONG(s1) | ULONG(s2) << 16));
 }
-inline ULONG LONGFROMMP(MPARAM mp) { return ULONG(reinterpret_cast<uintptr_t>(mp)); }
-inline USHORT SHORT1FROMMP(MPARAM mp) { return USHORT(LONGFROMMP(mp)); }
-inline USHORT SHORT2FROMMP(MPARAM mp) { return USHORT(LONGFROMMP(mp) >> 16); }
-inline HWND HWNDFROMMP(MPARAM mp) { return LONGFROMMP(mp); }
-inline void* PVOIDFROMMP(MPARAM mp) { return mp; }
-inline MRESULT MRFROMLONG(ULONG l) { return reinterpret_cast<MRESULT>(uintptr_t(l)); }
-inline MRESULT MRFROMSHORT(USHORT s) { return reinterpret_cast<MRESULT>(uintptr_t(s)); }
-inline MRESULT MRFROM2SHORT(USHORT s1, USHORT s2) { return MPFROM2SHORT(s1, s2); }
-inline MRESULT MRFROMP(const void* p) { return const_cast<void*>(p); }
-inline ULONG LONGFROMMR(MRESULT mr) { return ULONG(reinterpret_cast<uintptr_t>(mr)); }
-inline USHORT SHORT1FROMMR(MRESULT mr) { return USHORT(LONGFROMMR(mr)); }
-inline USHORT SHORT2FROMMR(MRESULT mr) { return USHORT(LONGFROMMR(mr) >> 16); }
-inline void* PVOIDFROMMR(MRESULT mr) { return mr; }
+inline ULONG LONGFROMMP(MPARAM mp) {
+    return ULONG(reinterpret_cast<uintptr_t>(mp));
+}
+inline USHORT SHORT1FROMMP(MPARAM mp) {
+    return USHORT(LONGFROMMP(mp));
+}
+inline USHORT SHORT2FROMMP(MPARAM mp) {
+    return USHORT(LONGFROMMP(mp) >> 16);
+}
+inline HWND HWNDFROMMP(MPARAM mp) {
+    return LONGFROMMP(mp);
+}
+inline void* PVOIDFROMMP(MPARAM mp) {
+    return mp;
+}
+inline MRESULT MRFROMLONG(ULONG l) {
+    return reinterpret_cast<MRESULT>(uintptr_t(l));
+}
+inline MRESULT MRFROMSHORT(USHORT s) {
+    return reinterpret_cast<MRESULT>(uintptr_t(s));
+}
+inline MRESULT MRFROM2SHORT(USHORT s1, USHORT s2) {
+    return MPFROM2SHORT(s1, s2);
+}
+inline MRESULT MRFROMP(const void* p) {
+    return const_cast<void*>(p);
+}
+inline ULONG LONGFROMMR(MRESULT mr) {
+    return ULONG(reinterpret_cast<uintptr_t>(mr));
+}
+inline USHORT SHORT1FROMMR(MRESULT mr) {
+    return USHORT(LONGFROMMR(mr));
+}
+inline USHORT SHORT2FROMMR(MRESULT mr) {
+    return USHORT(LONGFROMMR(mr) >> 16);
+}
+inline void* PVOIDFROMMR(MRESULT mr) {
+    return mr;
+}
 
 // ---- records ---------------------------------------------------------------
-struct POINTL { LONG x = 0, y = 0; };
-struct RECTL { LONG xLeft = 0, yBottom = 0, xRight = 0, yTop = 0; };
+struct POINTL {
+    LONG x = 0, y = 0;
+};
+struct RECTL {
+    LONG xLeft = 0, yBottom = 0, xRight = 0, yTop = 0;
+};
 using PPOINTL = POINTL*;
 using PRECTL = RECTL*;
 
@@ -111,7 +149,9 @@ struct TRACKINFO {
 };
 using PTRACKINFO = TRACKINFO*;
 
-struct ACCEL { USHORT fs, key, cmd; };
+struct ACCEL {
+    USHORT fs, key, cmd;
+};
 // Resource form: cAccel entries follow the two 16-bit fields.
 struct ACCELTABLE {
     USHORT cAccel;
@@ -129,7 +169,9 @@ struct BITMAPINFOHEADER2 {
     USHORT usUnits, usReserved, usRecording, usRendering;
     ULONG cSize1, cSize2, ulColorEncoding, ulIdentifier;
 };
-struct RGB2 { BYTE bBlue, bGreen, bRed, fcOptions; };
+struct RGB2 {
+    BYTE bBlue, bGreen, bRed, fcOptions;
+};
 struct BITMAPINFO2 {
     ULONG cbFix;
     ULONG cx, cy;
@@ -214,7 +256,9 @@ constexpr USHORT FID_HORZSCROLL = 0x8007;
 constexpr USHORT FID_CLIENT = 0x8008;
 
 // Built-in classes (atoms in pointer form).
-inline PCSZ WinClassAtom(ULONG atom) { return reinterpret_cast<PCSZ>(uintptr_t(atom)); }
+inline PCSZ WinClassAtom(ULONG atom) {
+    return reinterpret_cast<PCSZ>(uintptr_t(atom));
+}
 inline const PCSZ WC_FRAME = WinClassAtom(0xFFFF0001);
 inline const PCSZ WC_BUTTON = WinClassAtom(0xFFFF0003);
 inline const PCSZ WC_MENU = WinClassAtom(0xFFFF0004);
@@ -502,7 +546,8 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, 
 MRESULT WinDispatchMsg(HAB hab, const QMSG* pqmsg);
 
 // ---- classes and windows -----------------------------------------------------------
-BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData);
+BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
+                      ULONG cbWindowData);
 HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y,
                      LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id,
                      PVOID pCtlData, PVOID pPresParams);

@@ -44,8 +44,7 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
-template <typename T>
-std::optional<T> ParseNumber(std::string_view s, int base = 10) {
+template <typename T> std::optional<T> ParseNumber(std::string_view s, int base = 10) {
     T value{};
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
     if (ec != std::errc{} || end != s.data() + s.size() || s.empty() || s[0] == '-' || s[0] == '+')
@@ -54,7 +53,8 @@ std::optional<T> ParseNumber(std::string_view s, int base = 10) {
 }
 
 std::optional<std::array<uint8_t, 3>> ParseColour(std::string_view word) {
-    if (word == "background") return std::array{BackgroundRgb[0], BackgroundRgb[1], BackgroundRgb[2]};
+    if (word == "background")
+        return std::array{BackgroundRgb[0], BackgroundRgb[1], BackgroundRgb[2]};
     if (word.size() != 7 || word[0] != '#') return std::nullopt;
     auto value = ParseNumber<uint32_t>(word.substr(1), 16);
     if (!value) return std::nullopt;
@@ -65,7 +65,9 @@ bool IsKey(std::string_view word) {
     return word.size() == 1 && word[0] > ' ' && word[0] < 0x7F && word[0] != '#';
 }
 
-Error Fail(int line, std::string message) { return {line, std::move(message)}; }
+Error Fail(int line, std::string message) {
+    return {line, std::move(message)};
+}
 
 } // namespace
 
@@ -73,7 +75,8 @@ std::variant<Image, Error> Parse(std::string_view text) {
     std::vector<Line> lines = SplitLines(text);
     size_t at = 0;
     auto nextMeaningful = [&]() -> const Line* {
-        while (at < lines.size() && IsSkippable(lines[at].Text)) ++at;
+        while (at < lines.size() && IsSkippable(lines[at].Text))
+            ++at;
         return at < lines.size() ? &lines[at++] : nullptr;
     };
     int lastLine = lines.empty() ? 1 : lines.back().Number;
@@ -88,10 +91,13 @@ std::variant<Image, Error> Parse(std::string_view text) {
     if (!id || *id == 0 || *id > 0xFFFF)
         return Fail(header->Number, "id must be a number from 1 to 65535");
     size_t x = words[2].find('x');
-    auto width = x == std::string_view::npos ? std::nullopt : ParseNumber<int32_t>(words[2].substr(0, x));
-    auto height = x == std::string_view::npos ? std::nullopt : ParseNumber<int32_t>(words[2].substr(x + 1));
+    auto width =
+        x == std::string_view::npos ? std::nullopt : ParseNumber<int32_t>(words[2].substr(0, x));
+    auto height =
+        x == std::string_view::npos ? std::nullopt : ParseNumber<int32_t>(words[2].substr(x + 1));
     if (!width || !height || *width < 1 || *height < 1 || *width > MaxSide || *height > MaxSide)
-        return Fail(header->Number, "size must be WIDTHxHEIGHT, each from 1 to " + std::to_string(MaxSide));
+        return Fail(header->Number,
+                    "size must be WIDTHxHEIGHT, each from 1 to " + std::to_string(MaxSide));
     image.Id = *id;
     image.HeaderLine = header->Number;
     image.Width = *width;
@@ -109,8 +115,9 @@ std::variant<Image, Error> Parse(std::string_view text) {
         if (line->Text == "pixels") break;
         words = Words(line->Text);
         if (words.size() != 2 || !IsKey(words[0]))
-            return Fail(line->Number, "palette entry must read \"KEY #RRGGBB\" or \"KEY background\", "
-                                      "KEY one printable character other than '#'");
+            return Fail(line->Number,
+                        "palette entry must read \"KEY #RRGGBB\" or \"KEY background\", "
+                        "KEY one printable character other than '#'");
         auto colour = ParseColour(words[1]);
         if (!colour)
             return Fail(line->Number, "colour \"" + std::string(words[1]) +
@@ -131,8 +138,9 @@ std::variant<Image, Error> Parse(std::string_view text) {
                                       std::to_string(image.Height));
         const Line& r = lines[at++];
         if (int32_t(r.Text.size()) != image.Width)
-            return Fail(r.Number, "row " + std::to_string(row + 1) + " has " + std::to_string(r.Text.size()) +
-                                      " pixels, expected " + std::to_string(image.Width));
+            return Fail(r.Number, "row " + std::to_string(row + 1) + " has " +
+                                      std::to_string(r.Text.size()) + " pixels, expected " +
+                                      std::to_string(image.Width));
         for (size_t column = 0; column < r.Text.size(); ++column) {
             unsigned char key = r.Text[column];
             if (key >= 128 || !palette[key])

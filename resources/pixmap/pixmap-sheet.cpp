@@ -37,7 +37,8 @@ struct Canvas {
     }
     void Fill(int x, int y, int w, int h, Rgb c) {
         for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i) Put(i, j, c);
+            for (int i = x; i < x + w; ++i)
+                Put(i, j, c);
     }
     void Map(const PixelMap& m, int x, int y, int scale) {
         for (int j = 0; j < m.Height * scale; ++j)
@@ -55,7 +56,8 @@ struct Canvas {
     }
     void Scaled(const Canvas& from, int x, int y, int scale) {
         for (int j = 0; j < from.Height * scale; ++j)
-            for (int i = 0; i < from.Width * scale; ++i) Put(x + i, y + j, from.Get(i / scale, j / scale));
+            for (int i = 0; i < from.Width * scale; ++i)
+                Put(x + i, y + j, from.Get(i / scale, j / scale));
     }
 };
 
@@ -68,18 +70,21 @@ void Number(Canvas& c, int x, int y, uint32_t n, int scale) {
         uint16_t g = glyphs[ch - '0'];
         for (int row = 0; row < 5; ++row)
             for (int col = 0; col < 3; ++col)
-                if (g >> ((4 - row) * 3 + (2 - col)) & 1) c.Fill(x + col * scale, y + row * scale, scale, scale, Ink);
+                if (g >> ((4 - row) * 3 + (2 - col)) & 1)
+                    c.Fill(x + col * scale, y + row * scale, scale, scale, Ink);
         x += 4 * scale;
     }
 }
 
 const uint32_t Separator = 28673;
-const uint32_t ToolbarOrder[] = {12001, 12002, Separator, 12005, 12003, 12004, Separator, 12006, 12007,
-                                 Separator, 12010, 12009, Separator, 12012, Separator, 12008};
+const uint32_t ToolbarOrder[] = {12001,     12002, Separator, 12005,     12003, 12004,
+                                 Separator, 12006, 12007,     Separator, 12010, 12009,
+                                 Separator, 12012, Separator, 12008};
 
 Canvas Toolbar(bool raised) {
     int width = 8;
-    for (uint32_t id : ToolbarOrder) width += id == Separator ? 7 : qel::res::FindPixelMap(id)->Width;
+    for (uint32_t id : ToolbarOrder)
+        width += id == Separator ? 7 : qel::res::FindPixelMap(id)->Width;
     Canvas bar(width + 2, 22 + 2);
     // Grip: a raised box inset by 2.
     bar.Fill(3, 3, 1, 18, White);
@@ -115,7 +120,8 @@ bool WritePng(const char* path, const Canvas& c) {
         png_set_IHDR(png, info, c.Width, c.Height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (int y = 0; y < c.Height; ++y) png_write_row(png, &c.Data[size_t(y) * c.Width * 3]);
+        for (int y = 0; y < c.Height; ++y)
+            png_write_row(png, &c.Data[size_t(y) * c.Width * 3]);
         png_write_end(png, nullptr);
         ok = true;
     }
@@ -143,7 +149,8 @@ int main(int argc, char** argv) {
 
     const int columns = 4, gap = 16;
     int cell = 0;
-    for (const PixelMap* m : order) cell = std::max({cell, m->Width * 8, m->Height * 8});
+    for (const PixelMap* m : order)
+        cell = std::max({cell, m->Width * 8, m->Height * 8});
     int cellHeight = cell + 8 + 40 + 14;
     int rows = int(order.size() + columns - 1) / columns;
     Canvas plain = Toolbar(false), raised = Toolbar(true);
@@ -153,7 +160,8 @@ int main(int argc, char** argv) {
 
     for (size_t i = 0; i < order.size(); ++i) {
         const PixelMap& m = *order[i];
-        int x = gap + int(i % columns) * (cell + gap), y = gap + int(i / columns) * (cellHeight + gap);
+        int x = gap + int(i % columns) * (cell + gap),
+            y = gap + int(i / columns) * (cellHeight + gap);
         sheet.Map(m, x, y, 8);
         int small = y + m.Height * 8 + 8;
         sheet.Map(m, x, small, 1);

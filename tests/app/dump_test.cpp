@@ -11,7 +11,8 @@ TEST(BufferDump, HeaderAndBytesUpToTheRowsWritten) {
     qel::test::TempTree t;
     JpegViewClass v;
     v.PrepareBitmap24(3, 2); // rows of 12 bytes, 3 of them padding
-    for (int i = 0; i < 24; ++i) v.Picture[pic::Bits + i] = uint8_t(i + 1);
+    for (int i = 0; i < 24; ++i)
+        v.Picture[pic::Bits + i] = uint8_t(i + 1);
     const std::string path = t.Path("o.bmp");
     ASSERT_EQ(WriteBufferDump(v, path), "");
     std::ifstream in(path, std::ios::binary);

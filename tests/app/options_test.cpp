@@ -13,14 +13,27 @@ TEST(Conversions, Integers) {
         const char* text;
         std::optional<int32_t> value;
     } cases[] = {
-        {"255", 255},          {"  +7", 7},         {"-7", -7},
-        {"$FF0000", 0xFF0000}, {"$ff", 255},        {"-$10", -16},
-        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"$FFFFFFFF", -1},
-        {"2147483648", {}},    {"$100000000", {}},  {"12 ", {}},
-        {"", {}},              {"$", {}},           {"-", {}},
-        {"0x10", {}},          {"red", {}},         {"1e3", {}},
+        {"255", 255},
+        {"  +7", 7},
+        {"-7", -7},
+        {"$FF0000", 0xFF0000},
+        {"$ff", 255},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"$FFFFFFFF", -1},
+        {"2147483648", {}},
+        {"$100000000", {}},
+        {"12 ", {}},
+        {"", {}},
+        {"$", {}},
+        {"-", {}},
+        {"0x10", {}},
+        {"red", {}},
+        {"1e3", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(TextToInt(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(Conversions, Numbers) {
@@ -28,12 +41,13 @@ TEST(Conversions, Numbers) {
         const char* text;
         std::optional<long double> value;
     } cases[] = {
-        {"1.5", 1.5L}, {" 2 ", 2.0L}, {"-1e2", -100.0L}, {"1E+1", 10.0L}, {".5", 0.5L},
-        {"5.", 5.0L},  {"1,5", {}},   {"x", {}},         {"", {}},        {"e5", {}},
-        {"1e", {}},    {"inf", {}},   {"nan", {}},       {"1e99999", {}}, {"1.5x", {}},
-        {"0x1p3", {}},
+        {"1.5", 1.5L}, {" 2 ", 2.0L},   {"-1e2", -100.0L}, {"1E+1", 10.0L},
+        {".5", 0.5L},  {"5.", 5.0L},    {"1,5", {}},       {"x", {}},
+        {"", {}},      {"e5", {}},      {"1e", {}},        {"inf", {}},
+        {"nan", {}},   {"1e99999", {}}, {"1.5x", {}},      {"0x1p3", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(TextToFloat(c.text), c.value) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(TextToFloat(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(GetOpt, OptionWords) {
@@ -85,7 +99,8 @@ Outcome Read(std::vector<std::string> words, int32_t savedColour = CLR_WHITE,
     o.colour = BkColor;
     o.colourDefined = StartColourDefined;
     o.gamma = TheViewer->Gamma;
-    for (const TNameElement& e : TheViewer->Names) o.listed.push_back(e.SearchRecord.Name);
+    for (const TNameElement& e : TheViewer->Names)
+        o.listed.push_back(e.SearchRecord.Name);
     o.errors = opts.Errors.size();
     return o;
 }

@@ -28,7 +28,8 @@ std::string Slurp(const std::string& path) {
 Outcome Qel(const TempTree& t, std::vector<std::string> args) {
     args.insert(args.begin(), QEL_BINARY);
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string out = t.Path("stdout"), err = t.Path("stderr");
     posix_spawn_file_actions_t fa;
@@ -48,7 +49,9 @@ Outcome Qel(const TempTree& t, std::vector<std::string> args) {
     return r;
 }
 
-size_t Lines(const std::string& s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
+size_t Lines(const std::string& s) {
+    return size_t(std::count(s.begin(), s.end(), '\n'));
+}
 
 } // namespace
 
@@ -56,8 +59,8 @@ TEST(QelProgram, HelpAndUsageErrors) {
     TempTree t;
     Outcome r = Qel(t, {"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* word : {"-r", "-p", "-c", "-g", "-s", "-q", "--dump-buffer=", "--dump-picture=",
-                             "--max-megapixels=", "--version"})
+    for (const char* word : {"-r", "-p", "-c", "-g", "-s", "-q",
+                             "--dump-buffer=", "--dump-picture=", "--max-megapixels=", "--version"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     r = Qel(t, {"--version"});
     EXPECT_EQ(r.code, 0);
@@ -77,7 +80,7 @@ TEST(QelProgram, DumpExitCodes) {
         size_t errLines;
     } cases[] = {
         {{"--dump-buffer=" + out, t.Path("missing.bmp")}, 1, 1}, // nothing listed
-        {{"--dump-picture=" + out, t.Folder("none")}, 1, 1},    // a folder without pictures
+        {{"--dump-picture=" + out, t.Folder("none")}, 1, 1},     // a folder without pictures
         {{"--dump-buffer=" + out, garbage}, 2, 1},
         {{"--dump-picture=" + out, garbage}, 2, 1},
         {{"--dump-buffer=" + out, "--dump-picture=" + out, t.File("empty.jpg", "")}, 2, 1},
@@ -104,7 +107,8 @@ TEST(QelProgram, WithoutADumpItListsWhatItFound) {
     t.File("p/c.txt");
     const Outcome r = Qel(t, {"-s", t.Path("p")});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out.substr(0, r.out.find("qel:")), t.Path("p/a.jpg") + "\n" + t.Path("p/b.png") + "\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find("qel:")),
+              t.Path("p/a.jpg") + "\n" + t.Path("p/b.png") + "\n");
     EXPECT_NE(r.out.find("not built yet"), std::string::npos);
 }
 

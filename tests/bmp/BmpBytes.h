@@ -6,15 +6,25 @@
 #include <vector>
 
 struct Bytes : std::vector<uint8_t> {
-    Bytes& u8(unsigned v) { push_back(uint8_t(v)); return *this; }
+    Bytes& u8(unsigned v) {
+        push_back(uint8_t(v));
+        return *this;
+    }
     Bytes& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
     Bytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
     Bytes& raw(std::initializer_list<unsigned> v) {
-        for (unsigned b : v) u8(b);
+        for (unsigned b : v)
+            u8(b);
         return *this;
     }
-    Bytes& zeros(size_t n) { insert(end(), n, 0); return *this; }
-    Bytes& add(const std::vector<uint8_t>& v) { insert(end(), v.begin(), v.end()); return *this; }
+    Bytes& zeros(size_t n) {
+        insert(end(), n, 0);
+        return *this;
+    }
+    Bytes& add(const std::vector<uint8_t>& v) {
+        insert(end(), v.begin(), v.end());
+        return *this;
+    }
 };
 
 // A Windows or OS/2 2.x info header of `size` bytes (at least 16).

@@ -47,7 +47,8 @@ bool ReadPng(const std::string& path, Rgb& out) {
         const size_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
         if (png_get_channels(png, info) == 4 && png_get_rowbytes(png, info) == 4 * w) {
             rgba.resize(4 * w * h);
-            for (size_t y = 0; y < h; ++y) rows.push_back(rgba.data() + 4 * w * y);
+            for (size_t y = 0; y < h; ++y)
+                rows.push_back(rgba.data() + 4 * w * y);
             png_read_image(png, rows.data());
             out.Width = int32_t(w);
             out.Height = int32_t(h);
@@ -60,7 +61,8 @@ bool ReadPng(const std::string& path, Rgb& out) {
     out.Pixels.resize(rgba.size() / 4);
     out.Alpha.resize(rgba.size() / 4);
     for (size_t i = 0; i < out.Pixels.size(); ++i) {
-        out.Pixels[i] = uint32_t(rgba[4 * i]) << 16 | uint32_t(rgba[4 * i + 1]) << 8 | rgba[4 * i + 2];
+        out.Pixels[i] =
+            uint32_t(rgba[4 * i]) << 16 | uint32_t(rgba[4 * i + 1]) << 8 | rgba[4 * i + 2];
         out.Alpha[i] = rgba[4 * i + 3];
     }
     return true;
@@ -107,8 +109,8 @@ std::string Compare(const pm::DeviceBitmap& b, const Rgb& ref, int tolerance) {
             if (ref.Alpha[at] == 0) continue;
             const uint32_t want = ref.Pixels[at];
             if (MaxChannelDiff(got, want) > tolerance && diffs++ == 0)
-                first << std::hex << "at (" << std::dec << x << "," << y << ") " << std::hex
-                      << got << " vs " << want;
+                first << std::hex << "at (" << std::dec << x << "," << y << ") " << std::hex << got
+                      << " vs " << want;
         }
     return diffs ? std::to_string(diffs) + " pixels differ, first " + first.str() : "";
 }
@@ -119,7 +121,8 @@ struct Entry {
 };
 
 // refs.tsv / index.tsv: file, ..., reference column (comma-separated, "-" none).
-std::vector<Entry> ReadIndex(const std::string& path, size_t refColumn, const std::string& refBase) {
+std::vector<Entry> ReadIndex(const std::string& path, size_t refColumn,
+                             const std::string& refBase) {
     std::vector<Entry> rows;
     std::ifstream in(path);
     std::string line;
@@ -127,7 +130,8 @@ std::vector<Entry> ReadIndex(const std::string& path, size_t refColumn, const st
         if (line.empty() || line[0] == '#') continue;
         std::vector<std::string> cols;
         std::stringstream ss(line);
-        for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
+        for (std::string c; std::getline(ss, c, '\t');)
+            cols.push_back(c);
         if (cols.size() <= refColumn) continue;
         Entry e{cols[0], {}};
         std::stringstream refs(cols[refColumn]);
@@ -215,10 +219,9 @@ TEST(BmpSuite, QuestionableFilesDecodeLikeTheReferenceOrAreRefused) {
 TEST(BmpSuite, BadFilesAreRefusedPartialOrShownWhenOnlyUnusedFieldsAreWrong) {
     // Wrong only in fields the reader never reads (density, planes, file size,
     // image size), or palette indices beyond the table, which show black.
-    const std::set<std::string> harmless = {"b/baddens1.bmp",   "b/baddens2.bmp",
-                                            "b/badfilesize.bmp", "b/badplanes.bmp",
-                                            "b/badbitssize.bmp", "b/pal8badindex.bmp",
-                                            "b/rgb16-880.bmp"};
+    const std::set<std::string> harmless = {
+        "b/baddens1.bmp",    "b/baddens2.bmp",     "b/badfilesize.bmp", "b/badplanes.bmp",
+        "b/badbitssize.bmp", "b/pal8badindex.bmp", "b/rgb16-880.bmp"};
     const auto files = SuiteFiles("b/");
     ASSERT_EQ(files.size(), 20u);
     std::map<std::string, int> counts;

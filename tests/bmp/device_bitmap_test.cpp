@@ -20,7 +20,8 @@ TEST(DeviceBitmap, RefusesWithAReason) {
         Bytes bits;
         const char* reason;
     } cases[] = {
-        {"header size", InfoHeader(66, 4, 4, 24), Bytes().zeros(64), "unknown bitmap header size 66"},
+        {"header size", InfoHeader(66, 4, 4, 24), Bytes().zeros(64),
+         "unknown bitmap header size 66"},
         {"tiny header", Bytes().u32(8).zeros(4), {}, "unknown bitmap header size 8"},
         {"header past info", Bytes().u32(40).zeros(20), {}, "bitmap header cut short"},
         {"width", InfoHeader(40, -4, 4, 24), Bytes().zeros(64), "invalid bitmap width -4"},
@@ -33,14 +34,24 @@ TEST(DeviceBitmap, RefusesWithAReason) {
         {"rle24", InfoHeader(64, 4, 4, 24, 4), {}, "RLE24 compression not supported"},
         {"rle8 at 4 bits", InfoHeader(40, 4, 4, 4, 1), {}, "RLE8 needs 8 bits per pixel"},
         {"rle top-down", InfoHeader(40, 4, -4, 8, 1), {}, "RLE bitmap cannot be top-down"},
-        {"bitfields 24", InfoHeader(40, 4, 4, 24, 3).zeros(12), {}, "bit fields need 16 or 32 bits per pixel"},
+        {"bitfields 24",
+         InfoHeader(40, 4, 4, 24, 3).zeros(12),
+         {},
+         "bit fields need 16 or 32 bits per pixel"},
         {"masks missing", InfoHeader(40, 4, 4, 16, 3).zeros(8), {}, "bit-field masks missing"},
-        {"mask gaps", InfoHeader(40, 4, 4, 16, 3).u32(0xF0F).u32(0xF0).u32(0), {},
+        {"mask gaps",
+         InfoHeader(40, 4, 4, 16, 3).u32(0xF0F).u32(0xF0).u32(0),
+         {},
          "bit-field mask is not contiguous"},
-        {"palette", InfoHeader(40, 4, 4, 8, 0, 257), {}, "colour table of 257 entries for 8-bit pixels"},
+        {"palette",
+         InfoHeader(40, 4, 4, 8, 0, 257),
+         {},
+         "colour table of 257 entries for 8-bit pixels"},
         {"short bits", InfoHeader(40, 4, 4, 24), Bytes().zeros(47), "bitmap bits cut short"},
-        {"huge rows", InfoHeader(40, 0x7FFFFFFF, 0x7FFFFFFF, 32), Bytes().zeros(16), "bitmap bits cut short"},
-        {"huge rle", InfoHeader(40, 0x7FFFFFFF, 0x7FFFFFFF, 8, 1), Bytes().raw({0, 1}), "too large"},
+        {"huge rows", InfoHeader(40, 0x7FFFFFFF, 0x7FFFFFFF, 32), Bytes().zeros(16),
+         "bitmap bits cut short"},
+        {"huge rle", InfoHeader(40, 0x7FFFFFFF, 0x7FFFFFFF, 8, 1), Bytes().raw({0, 1}),
+         "too large"},
     };
     for (const Case& c : cases) {
         DeviceBitmap out;
@@ -80,7 +91,8 @@ TEST(DeviceBitmap, IndexedFormsAndRowOrder) {
     info.raw({9, 9, 9, 0, 1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0});
     bits = Bytes().raw({0b00011011, 0b11000000, 0, 0});
     ASSERT_EQ(Decode(info, bits, out), "");
-    EXPECT_EQ(out.Pixels, (std::vector<uint32_t>{0x090909, 0x010101, 0x020202, 0x030303, 0x030303}));
+    EXPECT_EQ(out.Pixels,
+              (std::vector<uint32_t>{0x090909, 0x010101, 0x020202, 0x030303, 0x030303}));
 }
 
 TEST(DeviceBitmap, DirectColourAndBitFields) {
@@ -168,19 +180,19 @@ TEST(StretchBitmap, NearestNeighbourIntoTheClip) {
 
     // Twice the size at (1, 0): the bottom surface rows get the bottom source row.
     StretchBitmap(src, {1, 0, 5, 4}, {0, 0, 5, 4}, s);
-    const uint32_t want[4][5] = {{0xAA, 3, 3, 4, 4},
-                                 {0xAA, 3, 3, 4, 4},
-                                 {0xAA, 1, 1, 2, 2},
-                                 {0xAA, 1, 1, 2, 2}};
+    const uint32_t want[4][5] = {
+        {0xAA, 3, 3, 4, 4}, {0xAA, 3, 3, 4, 4}, {0xAA, 1, 1, 2, 2}, {0xAA, 1, 1, 2, 2}};
     for (int r = 0; r < 4; ++r)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, r), want[r][x]) << x << "," << r;
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(at(x, r), want[r][x]) << x << "," << r;
     EXPECT_EQ(pixels[5], 0xAAu); // the stride's spare column is never written
 
     // Only inside the clip: a 1-pixel clip at (2, 3) (the top row).
     std::fill(pixels.begin(), pixels.end(), 0);
     StretchBitmap(src, {1, 0, 5, 4}, {2, 3, 3, 4}, s);
     for (int r = 0; r < 4; ++r)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, r), r == 0 && x == 2 ? 3u : 0u);
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(at(x, r), r == 0 && x == 2 ? 3u : 0u);
 
     // Shrinking takes the pixel under each destination centre; a destination
     // reaching past the surface's edges is cut there.
@@ -199,5 +211,6 @@ TEST(StretchBitmap, NearestNeighbourIntoTheClip) {
     StretchBitmap(src, {3, 3, 3, 4}, {0, 0, 5, 4}, s);
     StretchBitmap(src, {0, 0, 5, 4}, {4, 0, 2, 4}, s);
     StretchBitmap(DeviceBitmap{}, {0, 0, 5, 4}, {0, 0, 5, 4}, s);
-    for (uint32_t p : pixels) EXPECT_EQ(p, 0u);
+    for (uint32_t p : pixels)
+        EXPECT_EQ(p, 0u);
 }

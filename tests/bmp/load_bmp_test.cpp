@@ -8,7 +8,9 @@ using namespace qel;
 
 namespace {
 
-std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string Str(const std::vector<uint8_t>& b) {
+    return std::string(b.begin(), b.end());
+}
 
 struct Loaded {
     BitmapViewClass v;
@@ -103,7 +105,8 @@ TEST(LoadBmp, LongHeaderWith256ColoursIsStoredInItsShortForm) {
     for (uint32_t size : {108u, 124u}) {
         Bytes info = InfoHeader(size, 2, 1, 8);
         info[24] = 0x77; // a resolution field, kept in the short form
-        for (int i = 0; i < 256; ++i) info.raw({unsigned(i), 0, unsigned(255 - i), 0});
+        for (int i = 0; i < 256; ++i)
+            info.raw({unsigned(i), 0, unsigned(255 - i), 0});
         Bytes bits = Bytes().raw({255, 7, 0xAB, 0xCD});
         Loaded l(t.File("v5.bmp", Str(BmpFile(info, bits))));
         ASSERT_TRUE(l.r.IsDone()) << l.r.Reason;
@@ -176,9 +179,9 @@ TEST(LoadBmp, ReadsLargeFilesWholeAndBitmapArraysByTheirFirstBitmap) {
     auto element = [](uint32_t at, unsigned grey, uint32_t next) {
         Bytes e;
         e.raw({'B', 'A'}).u32(0).u32(next).u32(0); // array header, 14 bytes
-        Bytes info = CoreHeader(1, 1, 24);
-        e.raw({'B', 'M'}).u32(0).u32(0).u32(at + 28 + uint32_t(info.size()));
-        e.add(info).raw({grey, grey, grey, 0});
+        Bytes header = CoreHeader(1, 1, 24);
+        e.raw({'B', 'M'}).u32(0).u32(0).u32(at + 28 + uint32_t(header.size()));
+        e.add(header).raw({grey, grey, grey, 0});
         return e;
     };
     Bytes first = element(0, 0x11, 34);

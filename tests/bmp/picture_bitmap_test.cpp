@@ -12,7 +12,7 @@ using namespace qel;
 TEST(PictureBitmap, ViewerOwnForms) {
     JpegViewClass v;
     v.PrepareBitmap24(3, 2); // rows of 12 bytes: 9 of pixels, 3 of padding
-    const uint8_t rows[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, //
+    const uint8_t rows[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0, //
                               10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
     std::memcpy(v.Picture + pic::Bits, rows, sizeof rows);
     pm::DeviceBitmap out;
@@ -43,11 +43,11 @@ TEST(PictureBitmap, WritesPlainBmp24) {
     const std::vector<uint8_t> f{std::istreambuf_iterator<char>(in), {}};
     std::remove(name);
     const std::vector<uint8_t> want = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,          // file header
-        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,        // size, cx, cy, planes, bits
-        0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,          // compression, image size
-        0, 0, 0, 0, 0, 0, 0, 0,                                   // colours
-        3, 2, 1, 6, 5, 4, 0, 0, 9, 8, 7, 12, 11, 10, 0, 0};       // bottom row first
+        'B', 'M', 70, 0, 0,  0, 0, 0, 0, 0, 54, 0,  0,  0,          // file header
+        40,  0,   0,  0, 2,  0, 0, 0, 2, 0, 0,  0,  1,  0,  24, 0,  // size, cx, cy, planes, bits
+        0,   0,   0,  0, 16, 0, 0, 0, 0, 0, 0,  0,  0,  0,  0,  0,  // compression, image size
+        0,   0,   0,  0, 0,  0, 0, 0,                               // colours
+        3,   2,   1,  6, 5,  4, 0, 0, 9, 8, 7,  12, 11, 10, 0,  0}; // bottom row first
     EXPECT_EQ(f, want);
     EXPECT_FALSE(WriteBmp24(pm::DeviceBitmap{}, name));
     EXPECT_FALSE(WriteBmp24(b, "/nonexistent-folder/x.bmp"));

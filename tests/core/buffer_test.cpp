@@ -11,9 +11,15 @@ TEST(GammaTables, Figures) {
         long double gamma, stored;
         int i, value;
     } cases[] = {
-        {1.0L, 1.0L, 0, 0},     {1.0L, 1.0L, 77, 77},  {1.0L, 1.0L, 255, 255},
-        {2.2L, 2.2L, 1, 21},    {2.2L, 2.2L, 128, 186}, {2.2L, 2.2L, 255, 255},
-        {5.0L, 2.2L, 128, 186}, {0.0L, 0.0L, 254, 0},  {0.0L, 0.0L, 255, 255},
+        {1.0L, 1.0L, 0, 0},
+        {1.0L, 1.0L, 77, 77},
+        {1.0L, 1.0L, 255, 255},
+        {2.2L, 2.2L, 1, 21},
+        {2.2L, 2.2L, 128, 186},
+        {2.2L, 2.2L, 255, 255},
+        {5.0L, 2.2L, 128, 186},
+        {0.0L, 0.0L, 254, 0},
+        {0.0L, 0.0L, 255, 255},
         {-1.0L, 0.0L, 1, 0},
         // So small that 1 / Gamma is infinite: the same limit as Gamma 0.
         {Tiny, Tiny, 255, 255},
@@ -32,7 +38,8 @@ TEST(GammaTables, Figures) {
     }
     v.Gamma = 1.0L;
     v.BuildGammaTables();
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(v.GammaTable[i], i);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(v.GammaTable[i], i);
 }
 
 TEST(PictureBuffer, SizingAndHeader) {
@@ -65,14 +72,16 @@ TEST(PictureBuffer, SizingAndHeader) {
     EXPECT_EQ(info[12] | info[13] << 8, 1);
     EXPECT_EQ(info[14] | info[15] << 8, 8);
     EXPECT_EQ(pic::Get32(info, 20), 6);
-    for (int at = 24; at < 64; ++at) EXPECT_EQ(info[at], 0) << at;
+    for (int at = 24; at < 64; ++at)
+        EXPECT_EQ(info[at], 0) << at;
     EXPECT_EQ(v.PictureWidth(), 3);
     EXPECT_EQ(v.PictureHeight(), 2);
     v.PrepareBitmap24(3, 2);
     EXPECT_EQ(pic::Get32(info, 20), 18);
     EXPECT_EQ(info[14], 24);
     // PrepareBitmap24 clears the first two colour entries.
-    for (int at = 0; at < 8; ++at) EXPECT_EQ(v.Picture[pic::ColourTable + at], 0);
+    for (int at = 0; at < 8; ++at)
+        EXPECT_EQ(v.Picture[pic::ColourTable + at], 0);
 }
 
 TEST(PictureBuffer, RefusesWhatItCannotHold) {

@@ -48,8 +48,8 @@ void MakePictureFolder(const TempTree& t) {
 TEST(PictureList, FolderScanKindsAndOrder) {
     TempTree t;
     MakePictureFolder(t);
-    const std::vector<Listed> flat = {{"p/.hidden.bmp", KindBmp}, {"p/A.jpg", KindJpeg},
-                                      {"p/a.bmp.png", KindPng},   {"p/b.PNG", KindPng},
+    const std::vector<Listed> flat = {{"p/.hidden.bmp", KindBmp},   {"p/A.jpg", KindJpeg},
+                                      {"p/a.bmp.png", KindPng},     {"p/b.PNG", KindPng},
                                       {"p/scan.jpg.txt", KindJpeg}, {"p/x.Jpeg", KindJpeg}};
     GraphDataClass v;
     v.AddArgument(t.Path("p"));
@@ -59,17 +59,21 @@ TEST(PictureList, FolderScanKindsAndOrder) {
     GraphDataClass r;
     r.Recurse = 1;
     r.AddArgument(t.Path("p") + "/"); // one trailing "/" is dropped
-    EXPECT_EQ(List(r, t), (std::vector<Listed>{{"p/.hidden.bmp", 2}, {"p/A.jpg", 0},
-                                               {"p/a.bmp.png", 1}, {"p/b.PNG", 1},
-                                               {"p/scan.jpg.txt", 0}, {"p/sub/c.bmp", 2},
-                                               {"p/sub/deeper/d.png", 1}, {"p/x.Jpeg", 0}}));
+    EXPECT_EQ(List(r, t), (std::vector<Listed>{{"p/.hidden.bmp", 2},
+                                               {"p/A.jpg", 0},
+                                               {"p/a.bmp.png", 1},
+                                               {"p/b.PNG", 1},
+                                               {"p/scan.jpg.txt", 0},
+                                               {"p/sub/c.bmp", 2},
+                                               {"p/sub/deeper/d.png", 1},
+                                               {"p/x.Jpeg", 0}}));
 }
 
 TEST(PictureList, LinkLoopsAreScannedOnce) {
     TempTree t;
     t.File("p/a.jpg");
     t.File("p/sub/b.png");
-    t.Link("p/sub/up", "..");          // a loop back to p
+    t.Link("p/sub/up", "..");           // a loop back to p
     t.Link("p/alias", t.Path("p/sub")); // sub reached twice
     GraphDataClass v;
     v.Recurse = 1;
@@ -78,8 +82,10 @@ TEST(PictureList, LinkLoopsAreScannedOnce) {
     EXPECT_EQ(List(v, t), (std::vector<Listed>{{"p/a.jpg", 0}, {"p/alias/b.png", 1}}));
     // Each argument scans afresh: p/sub lists b.png, then p through "up" (a.jpg).
     v.AddArgument(t.Path("p/sub"));
-    EXPECT_EQ(List(v, t), (std::vector<Listed>{{"p/a.jpg", 0}, {"p/alias/b.png", 1},
-                                               {"p/sub/b.png", 1}, {"p/sub/up/a.jpg", 0}}));
+    EXPECT_EQ(
+        List(v, t),
+        (std::vector<Listed>{
+            {"p/a.jpg", 0}, {"p/alias/b.png", 1}, {"p/sub/b.png", 1}, {"p/sub/up/a.jpg", 0}}));
 }
 
 TEST(PictureList, FileArguments) {
@@ -94,7 +100,7 @@ TEST(PictureList, FileArguments) {
         {"A.jpg", {{"p/A.jpg", 0}}}, // expanded to a full name
         {"./sub/../b.PNG", {{"p/b.PNG", 1}}},
         {"back\\slash.bmp", {{"p/back\\slash.bmp", 2}}}, // a backslash is part of the name
-        {"*.png", {{"p/a.bmp.png", 1}}},                // a pattern adds its first match only
+        {"*.png", {{"p/a.bmp.png", 1}}},                 // a pattern adds its first match only
         {"notes.txt", {}},
         {"missing.jpg", {}},
         {"", {}},
@@ -118,9 +124,9 @@ TEST(PictureList, FolderOfFileSelectsTheFileExactly) {
         std::string arg;
         int count, current;
     } cases[] = {
-        {"p/A.jpg", 3, 0}, {"p/a.jpg", 3, 1}, {"p/z.bmp", 3, 2},
-        {"p/read.me", 3, 0}, // the folder is listed, element 0 current
-        {"p", 0, 0},         // a folder brings nothing in this mode
+        {"p/A.jpg", 3, 0},    {"p/a.jpg", 3, 1},
+        {"p/z.bmp", 3, 2},    {"p/read.me", 3, 0}, // the folder is listed, element 0 current
+        {"p", 0, 0},                               // a folder brings nothing in this mode
         {"p/none.jpg", 0, 0},
     };
     for (const Case& c : cases) {
@@ -144,8 +150,10 @@ TEST(PictureList, SortingIsByteOrderOverTheWholeList) {
     v.SortNames = true;
     v.AddArgument(t.Path("q"));
     v.AddArgument(t.Path("p"));
-    EXPECT_EQ(List(v, t), (std::vector<Listed>{{"p/B.jpg", 0}, {"p/a.png", 1}, {"p/ab.png", 1},
-                                               {"p/b.jpg", 0}, {"q/a.jpg", 0}}));
+    EXPECT_EQ(
+        List(v, t),
+        (std::vector<Listed>{
+            {"p/B.jpg", 0}, {"p/a.png", 1}, {"p/ab.png", 1}, {"p/b.jpg", 0}, {"q/a.jpg", 0}}));
 }
 
 TEST(PictureList, LongNamesAreNeverCut) {

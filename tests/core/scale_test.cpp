@@ -6,7 +6,9 @@
 using namespace qel;
 
 namespace {
-std::array<int32_t, 4> Edges(const RECTL& r) { return {r.xLeft, r.yBottom, r.xRight, r.yTop}; }
+std::array<int32_t, 4> Edges(const RECTL& r) {
+    return {r.xLeft, r.yBottom, r.xRight, r.yTop};
+}
 
 struct Viewer : GraphDataClass {
     void Size(int32_t w, int32_t h) {
@@ -22,8 +24,8 @@ TEST(Scaling, Steps) {
         bool up;
         int32_t from, to;
     } cases[] = {
-        {true, 100, 200}, {true, 400, 400}, {true, 37, 50},   {true, 1000, 400}, {true, 0, 33},
-        {false, 100, 75}, {false, 33, 33},  {false, 20, 33},  {false, 37, 33},   {false, 640, 400},
+        {true, 100, 200}, {true, 400, 400}, {true, 37, 50},  {true, 1000, 400}, {true, 0, 33},
+        {false, 100, 75}, {false, 33, 33},  {false, 20, 33}, {false, 37, 33},   {false, 640, 400},
     };
     Viewer v;
     v.Size(300, -200); // top-down: the shown size uses the absolute height
@@ -46,7 +48,7 @@ TEST(Scaling, FitToRect) {
         {800, -600, {0, 0, 400, 400}, 50, 400, 300}, // top-down
         {100, 50, {0, 0, 640, 480}, 640, 640, 320},  // no upper bound
         {100, 50, {10, 20, 650, 500}, 640, 640, 320},
-        {20000, 100, {0, 0, 100, 100}, 0, 0, 0},       // narrower than one percent
+        {20000, 100, {0, 0, 100, 100}, 0, 0, 0}, // narrower than one percent
         {1, 1, {0, 0, 2'000'000'000, 2'000'000'000}, 2147483647, 21474836, 21474836},
     };
     for (const Case& c : cases) {

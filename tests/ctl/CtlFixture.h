@@ -3,7 +3,7 @@
 #include "PmFixture.h"
 
 class CtlTest : public PmTest {
-public:
+  public:
     static SWP Pos(HWND h) {
         SWP s;
         WinQueryWindowPos(h, &s);

@@ -6,11 +6,13 @@ namespace {
 
 std::string Describe(ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_COMMAND: return "command " + std::to_string(SHORT1FROMMP(mp1));
+    case WM_COMMAND:
+        return "command " + std::to_string(SHORT1FROMMP(mp1));
     case WM_CONTROL:
-        return "control " + std::to_string(SHORT1FROMMP(mp1)) + " " + std::to_string(SHORT2FROMMP(mp1)) + " " +
-               std::to_string(LONGFROMMP(mp2));
-    default: return "";
+        return "control " + std::to_string(SHORT1FROMMP(mp1)) + " " +
+               std::to_string(SHORT2FROMMP(mp1)) + " " + std::to_string(LONGFROMMP(mp2));
+    default:
+        return "";
     }
 }
 
@@ -24,7 +26,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 class ControlTest : public CtlTest {
-public:
+  public:
     void SetUp() override {
         CtlTest::SetUp();
         WinRegisterClass(Hab, "Owner", OwnerProc, 0, 0);
@@ -33,8 +35,8 @@ public:
     HWND Control(PCSZ cls, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy, USHORT id,
                  void* ctl = nullptr) {
         // Each below the last, as a dialog makes them: groups run down the z-order.
-        return WinCreateWindow(Client, cls, text, WS_VISIBLE | style, x, y, cx, cy, Client, HWND_BOTTOM, id, ctl,
-                               nullptr);
+        return WinCreateWindow(Client, cls, text, WS_VISIBLE | style, x, y, cx, cy, Client,
+                               HWND_BOTTOM, id, ctl, nullptr);
     }
     // A desktop point given in the client's coordinates.
     std::string At(LONG x, LONG y) {
@@ -68,8 +70,8 @@ TEST_F(ControlTest, AutoRadioButtonsCheckOneOfTheirGroup) {
     HWND r[4];
     const char* texts[4] = {"one", "two", "three", "other"};
     for (int i = 0; i < 4; ++i)
-        r[i] = Control(WC_BUTTON, texts[i], BS_AUTORADIOBUTTON | (i == 0 || i == 3 ? WS_GROUP : 0), 10,
-                       200 - i * 30, 100, 22, USHORT(41 + i));
+        r[i] = Control(WC_BUTTON, texts[i], BS_AUTORADIOBUTTON | (i == 0 || i == 3 ? WS_GROUP : 0),
+                       10, 200 - i * 30, 100, 22, USHORT(41 + i));
     WinSendMsg(r[3], BM_SETCHECK, MPFROMSHORT(1), nullptr);
     WinSendMsg(r[0], BM_SETCHECK, MPFROMSHORT(1), nullptr);
     Run("click " + At(20, 211 - 60));
@@ -84,18 +86,20 @@ TEST_F(ControlTest, SliderArmFollowsThePointerToAnyPixelAndKeysStepByIncrements)
     SLDCDATA data{sizeof(SLDCDATA), 12, 26, 0, 0};
     HWND s = Control(WC_SLIDER, "", WS_TABSTOP | SLS_BOTTOM, 20, 100, 330, 60, 51, &data);
     ASSERT_TRUE(s);
-    WinSendMsg(s, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMSHORT(5));
+    WinSendMsg(s, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE),
+               MPFROMSHORT(5));
     auto arm = [&] {
-        return SHORT1FROMMR(WinSendMsg(s, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE),
-                                       nullptr));
+        return SHORT1FROMMR(WinSendMsg(
+            s, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), nullptr));
     };
     ASSERT_EQ(arm(), 130);
     // The arm's centre stands at 22 + 130 in the slider, its middle 12 pixels up.
     LONG ax = 20 + 22 + 130, ay = 100 + 12;
-    Run("press " + At(ax, ay) + "\nmove " + At(ax + 4, ay) + "\nmove " + At(ax + 7, ay + 20) + "\nrelease " +
-        At(ax + 7, ay + 20));
+    Run("press " + At(ax, ay) + "\nmove " + At(ax + 4, ay) + "\nmove " + At(ax + 7, ay + 20) +
+        "\nrelease " + At(ax + 7, ay + 20));
     EXPECT_EQ(arm(), 137);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"control 51 2 134", "control 51 2 137", "control 51 1 137"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"control 51 2 134", "control 51 2 137",
+                                               "control 51 1 137"}));
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), s);
     // Past either end the arm stops at the end.
     Run("press " + At(ax + 7, ay) + "\nmove " + At(ax + 400, ay) + "\nrelease " + At(ax + 400, ay));
@@ -103,16 +107,19 @@ TEST_F(ControlTest, SliderArmFollowsThePointerToAnyPixelAndKeysStepByIncrements)
     struct Key {
         const char* Name;
         USHORT Arm;
-    } keys[] = {{"Left", 260}, {"Left", 234}, {"Home", 0}, {"Left", 0}, {"Right", 26}, {"End", 286}, {"Right", 286}};
+    } keys[] = {{"Left", 260}, {"Left", 234}, {"Home", 0},   {"Left", 0},
+                {"Right", 26}, {"End", 286},  {"Right", 286}};
     for (const Key& k : keys) {
         Run(std::string("key ") + k.Name);
         EXPECT_EQ(arm(), k.Arm) << k.Name;
     }
     // Off the increments, a key goes to the next one in its direction.
-    WinSendMsg(s, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), MPFROMLONG(137));
+    WinSendMsg(s, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE),
+               MPFROMLONG(137));
     Run("key Right");
     EXPECT_EQ(arm(), 156);
-    WinSendMsg(s, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), MPFROMLONG(137));
+    WinSendMsg(s, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE),
+               MPFROMLONG(137));
     Run("key Left");
     EXPECT_EQ(arm(), 130);
 }
@@ -120,11 +127,13 @@ TEST_F(ControlTest, SliderArmFollowsThePointerToAnyPixelAndKeysStepByIncrements)
 TEST_F(ControlTest, SliderTooNarrowForItsSpacingSharesTheRoomItHas) {
     SLDCDATA data{sizeof(SLDCDATA), 12, 26, 0, 0};
     HWND s = Control(WC_SLIDER, "", SLS_BOTTOM, 20, 100, 200, 60, 52, &data);
-    MRESULT r = WinSendMsg(s, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), nullptr);
+    MRESULT r = WinSendMsg(s, SLM_QUERYSLIDERINFO,
+                           MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), nullptr);
     EXPECT_EQ(SHORT2FROMMR(r), 11 * ((200 - 11 - 4) / 11));
     // Short control data is read no further than it says.
     ULONG shortData[2] = {4, 0xFFFFFFFF};
     HWND t = Control(WC_SLIDER, "", SLS_BOTTOM, 20, 20, 200, 60, 53, shortData);
-    r = WinSendMsg(t, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), nullptr);
+    r = WinSendMsg(t, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE),
+                   nullptr);
     EXPECT_EQ(SHORT2FROMMR(r), 200 - 11 - 4);
 }

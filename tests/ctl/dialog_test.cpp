@@ -30,23 +30,25 @@ MRESULT SettingsProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 std::snprintf(text, sizeof text, "%g", i * 0.1);
                 WinSendMsg(slider, SLM_SETSCALETEXT, MPFROMSHORT(USHORT(i)), text);
             }
-        WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE),
-                   MPFROMSHORT(5));
-        V.SliderReference = SHORT1FROMMR(
-            WinSendMsg(slider, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), nullptr));
+        WinSendMsg(slider, SLM_SETSLIDERINFO,
+                   MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMSHORT(5));
+        V.SliderReference =
+            SHORT1FROMMR(WinSendMsg(slider, SLM_QUERYSLIDERINFO,
+                                    MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), nullptr));
         LONG pos = LONG(V.SliderReference * V.Gamma);
-        WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), MPFROMLONG(pos));
+        WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE),
+                   MPFROMLONG(pos));
         return nullptr;
     }
     case WM_COMMAND:
         if (SHORT1FROMMP(mp1) == DID_OK) {
             for (LONG i = 1; i <= 4; ++i)
-                if (SHORT1FROMMR(WinSendDlgItemMsg(dlg, 13000 + i, BM_QUERYCHECK, nullptr, nullptr)) == 1)
+                if (SHORT1FROMMR(
+                        WinSendDlgItemMsg(dlg, 13000 + i, BM_QUERYCHECK, nullptr, nullptr)) == 1)
                     V.CycleIndex = i;
             MRESULT r = WinSendMsg(WinWindowFromID(dlg, 13006), SLM_QUERYSLIDERINFO,
                                    MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), nullptr);
-            if (V.SliderReference)
-                V.Gamma = double(SHORT1FROMMR(r)) / V.SliderReference;
+            if (V.SliderReference) V.Gamma = double(SHORT1FROMMR(r)) / V.SliderReference;
             WinDismissDlg(dlg, DID_OK);
         } else if (SHORT1FROMMP(mp1) == DID_CANCEL)
             WinDismissDlg(dlg, 0);
@@ -57,16 +59,17 @@ MRESULT SettingsProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT ArmInfo(HWND dlg) {
-    return WinSendDlgItemMsg(dlg, 13006, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE),
-                             nullptr);
+    return WinSendDlgItemMsg(dlg, 13006, SLM_QUERYSLIDERINFO,
+                             MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), nullptr);
 }
 
-USHORT FocusId() { return WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID); }
+USHORT FocusId() {
+    return WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID);
+}
 
 USHORT CheckedCycle(HWND dlg) {
     for (USHORT id = 13001; id <= 13004; ++id)
-        if (SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, BM_QUERYCHECK, nullptr, nullptr)))
-            return id;
+        if (SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, BM_QUERYCHECK, nullptr, nullptr))) return id;
     return 0;
 }
 
@@ -88,14 +91,13 @@ MRESULT OpenerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     case WM_TIMER:
         ++O.Ticks;
-        if (!WinIsWindowEnabled(WinQueryWindow(hwnd, QW_PARENT)))
-            ++O.TicksWhileDisabled;
-        if (O.Ticks == 3)
-            WinPostMsg(hwnd, WM_USER + 7, nullptr, nullptr);
+        if (!WinIsWindowEnabled(WinQueryWindow(hwnd, QW_PARENT))) ++O.TicksWhileDisabled;
+        if (O.Ticks == 3) WinPostMsg(hwnd, WM_USER + 7, nullptr, nullptr);
         return nullptr;
     case WM_USER + 7: {
         HWND focus = WinQueryFocus(HWND_DESKTOP);
-        O.PostSeenDuringDialog = focus && WinQueryWindowUShort(WinQueryWindow(focus, QW_PARENT), QWS_ID) == Settings;
+        O.PostSeenDuringDialog =
+            focus && WinQueryWindowUShort(WinQueryWindow(focus, QW_PARENT), QWS_ID) == Settings;
         return nullptr;
     }
     case WM_COMMAND:
@@ -110,7 +112,7 @@ MRESULT OpenerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 class DialogTest : public CtlTest {
-public:
+  public:
     void SetUp() override {
         CtlTest::SetUp();
         ASSERT_TRUE(qel::res::RegisterProgramResources());
@@ -135,17 +137,22 @@ TEST_F(DialogTest, SliderGeometryComesFromTheControlData) {
     ASSERT_TRUE(dlg);
     HWND slider = WinWindowFromID(dlg, 13006);
     EXPECT_EQ(Pos(slider).cx, 330); // 165 dialog units
-    WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMSHORT(5));
+    WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE),
+               MPFROMSHORT(5));
     EXPECT_EQ(SHORT1FROMMR(ArmInfo(dlg)), 130);
     EXPECT_EQ(SHORT2FROMMR(ArmInfo(dlg)), 286); // 11 steps of 26 pixels
-    WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMSHORT(11));
+    WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE),
+               MPFROMSHORT(11));
     EXPECT_EQ(SHORT1FROMMR(ArmInfo(dlg)), 286);
-    WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), MPFROMLONG(999));
+    WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE),
+               MPFROMLONG(999));
     EXPECT_EQ(SHORT1FROMMR(ArmInfo(dlg)), 286); // kept on the shaft
-    WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), MPFROMLONG(137));
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(slider, SLM_QUERYSLIDERINFO,
-                                      MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), nullptr)),
-              5); // the nearest increment
+    WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE),
+               MPFROMLONG(137));
+    EXPECT_EQ(
+        SHORT1FROMMR(WinSendMsg(slider, SLM_QUERYSLIDERINFO,
+                                MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), nullptr)),
+        5); // the nearest increment
     char label[8];
     const char* want[12] = {"0", "", "0.2", "", "", "0.5", "", "", "0.8", "", "", "1.1"};
     for (USHORT i = 0; i < 12; ++i) {
@@ -161,7 +168,8 @@ TEST_F(DialogTest, SettingsArithmeticPutsTheArmWhereTheGammaLiesAndReadsItBack) 
         double Gamma;
         USHORT Arm;
         double After;
-    } cases[] = {{1.0, 130, 1.0}, {1.5, 195, 1.5}, {0.7, 91, 91.0 / 130}, {0.0, 0, 0.0}, {2.2, 286, 2.2}};
+    } cases[] = {
+        {1.0, 130, 1.0}, {1.5, 195, 1.5}, {0.7, 91, 91.0 / 130}, {0.0, 0, 0.0}, {2.2, 286, 2.2}};
     for (const Case& c : cases) {
         V = ViewerState{};
         V.Gamma = c.Gamma;
@@ -187,10 +195,10 @@ TEST_F(DialogTest, ArrowsMoveWithinTheRadioGroupAndTabBetweenGroups) {
         const char* Key;
         USHORT Focus, Checked;
     } steps[] = {
-        {"Right", 13004, 13004}, {"Right", 13001, 13001}, {"Left", 13004, 13004},
-        {"Tab", 13006, 13004},   {"Tab", DID_OK, 13004},  {"Tab", DID_CANCEL, 13004},
-        {"Tab", 13004, 13004},   {"Shift+Tab", DID_CANCEL, 13004}, {"Shift+Tab", DID_OK, 13004},
-        {"Shift+Tab", 13006, 13004}, {"Shift+Tab", 13004, 13004}, {"Down", 13001, 13001},
+        {"Right", 13004, 13004},     {"Right", 13001, 13001},          {"Left", 13004, 13004},
+        {"Tab", 13006, 13004},       {"Tab", DID_OK, 13004},           {"Tab", DID_CANCEL, 13004},
+        {"Tab", 13004, 13004},       {"Shift+Tab", DID_CANCEL, 13004}, {"Shift+Tab", DID_OK, 13004},
+        {"Shift+Tab", 13006, 13004}, {"Shift+Tab", 13004, 13004},      {"Down", 13001, 13001},
     };
     for (const Step& s : steps) {
         Run(std::string("key ") + s.Key);
@@ -205,19 +213,22 @@ TEST_F(DialogTest, ArrowsMoveWithinTheRadioGroupAndTabBetweenGroups) {
 }
 
 TEST_F(DialogTest, ModalDialogEndsByEnterEscapeMnemonicAndFocusedButton) {
-    // The owner has the viewer's accelerators, Space and Ctrl+w among them: none reach it meanwhile.
+    // The owner has the viewer's accelerators, Space and Ctrl+w among them: none reach it
+    // meanwhile.
     ASSERT_TRUE(WinSetAccelTable(Hab, WinLoadAccelTable(Hab, 0, qel::res::AccelTableId), Main));
     struct Case {
         const char* Script;
         ULONG Result;
     } cases[] = {
-        {"key Enter", DID_OK},                          // the default button
+        {"key Enter", DID_OK}, // the default button
         {"key Escape", DID_CANCEL},
-        {"key Alt+c", DID_CANCEL},                      // "~Cancel"
-        {"key Alt+O", DID_OK},                          // "~Ok", either case
-        {"key o", DID_OK},                              // no other control takes the letter
-        {"key Tab\nkey Tab\nkey Tab\nkey Enter", DID_CANCEL}, // Enter presses the focused push button
-        {"key Tab\nkey Tab\nkey Space\nkey Escape", DID_OK}, // the Escape would end a dialog left open
+        {"key Alt+c", DID_CANCEL}, // "~Cancel"
+        {"key Alt+O", DID_OK},     // "~Ok", either case
+        {"key o", DID_OK},         // no other control takes the letter
+        {"key Tab\nkey Tab\nkey Tab\nkey Enter",
+         DID_CANCEL}, // Enter presses the focused push button
+        {"key Tab\nkey Tab\nkey Space\nkey Escape",
+         DID_OK}, // the Escape would end a dialog left open
         {"key PageDown\nkey Ctrl+w\nkey Escape", DID_CANCEL},
     };
     for (const Case& c : cases) {
@@ -231,8 +242,9 @@ TEST_F(DialogTest, ModalLoopKeepsOtherWindowsRunningWithTheOwnerDisabled) {
     WinStartTimer(Hab, Client, 1, 100);
     O.Proc = SettingsProc;
     WinPostMsg(Client, OpenDialog, nullptr, nullptr);
-    Run("wait 1000\nclick 100 100\nwait 50\nkey Escape"); // the click is on the owner, beside the dialog
-    EXPECT_EQ(O.Result, 0u); // Cancel
+    Run("wait 1000\nclick 100 100\nwait 50\nkey Escape"); // the click is on the owner, beside the
+                                                          // dialog
+    EXPECT_EQ(O.Result, 0u);                              // Cancel
     EXPECT_GE(O.TicksWhileDisabled, 10);
     EXPECT_TRUE(O.PostSeenDuringDialog);
     EXPECT_FALSE(O.ClickSeen); // the disabled owner took no click
@@ -269,7 +281,7 @@ TEST_F(DialogTest, DefaultEmphasisFocusAndArmShowOnTheScreen) {
         return Hex(Shot().At(p.x, p.y));
     };
     Run("idle");
-    EXPECT_EQ(leftEdge(ok), "000000");     // the default button's outline
+    EXPECT_EQ(leftEdge(ok), "000000"); // the default button's outline
     EXPECT_NE(leftEdge(cancel), "000000");
     Run("key Shift+Tab"); // onto Cancel: the emphasis follows the focused push button
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), cancel);
@@ -281,7 +293,8 @@ TEST_F(DialogTest, DefaultEmphasisFocusAndArmShowOnTheScreen) {
     auto img = Shot();
     EXPECT_EQ(Hex(img.At(f.x, f.y)), "000000");
     EXPECT_NE(Hex(img.At(f.x + 1, f.y)), "000000");
-    // Away from the push buttons the emphasis goes back to the default one, which BM_SETDEFAULT names.
+    // Away from the push buttons the emphasis goes back to the default one, which BM_SETDEFAULT
+    // names.
     Run("key Shift+Tab\nkey Shift+Tab");
     EXPECT_EQ(FocusId(), 13006);
     EXPECT_EQ(leftEdge(ok), "000000");
@@ -324,11 +337,15 @@ TEST_F(DialogTest, CloseEndsTheDialogAsCancelAndAQuitEndsTheModalLoop) {
 TEST_F(DialogTest, MnemonicsOfALabelAndARadioButton) {
     const SLDCDATA scale{sizeof(SLDCDATA), 5, 20, 0, 0};
     const DLGTITEM items[] = {
-        {WC_FRAME, "Keys", WS_VISIBLE | FS_DLGBORDER, FCF_TITLEBAR, 10, 10, 150, 80, 90, nullptr, 0},
-        {WC_BUTTON, "~One", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 5, 60, 60, 11, 91, nullptr, 0},
+        {WC_FRAME, "Keys", WS_VISIBLE | FS_DLGBORDER, FCF_TITLEBAR, 10, 10, 150, 80, 90, nullptr,
+         0},
+        {WC_BUTTON, "~One", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 5, 60, 60,
+         11, 91, nullptr, 0},
         {WC_BUTTON, "T~wo", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 70, 60, 60, 11, 92, nullptr, 0},
-        {WC_STATIC, "~Level", WS_VISIBLE | WS_GROUP | SS_TEXT | DT_MNEMONIC, 0, 5, 45, 60, 10, 93, nullptr, 0},
-        {WC_SLIDER, "", WS_VISIBLE | WS_TABSTOP | SLS_BOTTOM, 0, 5, 15, 140, 30, 94, &scale, sizeof scale},
+        {WC_STATIC, "~Level", WS_VISIBLE | WS_GROUP | SS_TEXT | DT_MNEMONIC, 0, 5, 45, 60, 10, 93,
+         nullptr, 0},
+        {WC_SLIDER, "", WS_VISIBLE | WS_TABSTOP | SLS_BOTTOM, 0, 5, 15, 140, 30, 94, &scale,
+         sizeof scale},
     };
     ASSERT_TRUE(PmAddDialogResource(90, items, ULONG(std::size(items))));
     HWND dlg = WinLoadDlg(HWND_DESKTOP, Client, WinDefDlgProc, 0, 90, nullptr);

@@ -42,7 +42,8 @@ MRESULT TargetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         ULONG rgb = 0, id = 0;
         WinQueryPresParam(hwnd, PP_BACKGROUNDCOLOR, 0, &id, sizeof rgb, &rgb, QPF_NOINHERIT);
         char text[48];
-        std::snprintf(text, sizeof text, "presparam %lu %06lX", (unsigned long)LONGFROMMP(mp1), (unsigned long)rgb);
+        std::snprintf(text, sizeof text, "presparam %lu %06lX", (unsigned long)LONGFROMMP(mp1),
+                      (unsigned long)rgb);
         log.push_back(text);
         return nullptr;
     }
@@ -53,14 +54,15 @@ MRESULT TargetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 MRESULT SourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == DM_ENDCONVERSATION) {
-        CtlTest::Log().push_back("end " + std::to_string(LONGFROMMP(mp1)) + " " + std::to_string(LONGFROMMP(mp2)));
+        CtlTest::Log().push_back("end " + std::to_string(LONGFROMMP(mp1)) + " " +
+                                 std::to_string(LONGFROMMP(mp2)));
         return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 class DragTest : public CtlTest {
-public:
+  public:
     void SetUp() override {
         CtlTest::SetUp();
         WinRegisterClass(Hab, "Target", TargetProc, 0, 4);
@@ -121,10 +123,12 @@ TEST_F(DragTest, DropDeliversContainerAndNameForFilesFoldersAndTheRoot) {
 
 TEST_F(DragTest, TheTargetEndsTheConversationWithTheSource) {
     WinRegisterClass(Hab, "Source", SourceProc, 0, 0);
-    HWND source = WinCreateWindow(HWND_OBJECT, "Source", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 9, nullptr, nullptr);
+    HWND source =
+        WinCreateWindow(HWND_OBJECT, "Source", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 9, nullptr, nullptr);
     ASSERT_TRUE(pm::HostDropFiles(200, 200, {"/pics/a.png", "/pics/b.png"}, source));
     Run("idle");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"dragover", "end 1 1", "drop 2 [/pics/|a.png] [/pics/|b.png]"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"dragover", "end 1 1",
+                                               "drop 2 [/pics/|a.png] [/pics/|b.png]"}));
     // What no host could hand over is refused before anything is queued.
     EXPECT_FALSE(pm::HostDropFiles(200, 200, {}, source));
     EXPECT_FALSE(pm::HostDropFiles(200, 200, {std::string(5000, 'a')}, source));

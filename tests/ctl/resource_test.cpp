@@ -8,11 +8,12 @@
 namespace {
 
 // A 3 x 2 picture, top row first: red green blue / white black grey.
-const BYTE Rgb3x2[] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0x80, 0x80};
+const BYTE Rgb3x2[] = {0xFF, 0,    0,    0, 0xFF, 0, 0,    0,    0xFF,
+                       0xFF, 0xFF, 0xFF, 0, 0,    0, 0x80, 0x80, 0x80};
 
 HWND Static(HWND parent, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy, USHORT id = 7) {
-    return WinCreateWindow(parent, WC_STATIC, text, WS_VISIBLE | style, x, y, cx, cy, parent, HWND_TOP, id,
-                           nullptr, nullptr);
+    return WinCreateWindow(parent, WC_STATIC, text, WS_VISIBLE | style, x, y, cx, cy, parent,
+                           HWND_TOP, id, nullptr, nullptr);
 }
 
 } // namespace
@@ -89,9 +90,9 @@ TEST_F(CtlTest, DamagedDialogTemplatesMakeNoDialog) {
 
     struct Damage {
         const char* What;
-        size_t Keep;   // bytes kept
-        size_t At;     // then this byte ...
-        BYTE Value;    // ... set to this
+        size_t Keep; // bytes kept
+        size_t At;   // then this byte ...
+        BYTE Value;  // ... set to this
     } cases[] = {
         {"cut inside the item table", 20, 0, 'D'},
         {"cut inside the strings", good.size() - 3, 0, 'D'},
@@ -106,14 +107,16 @@ TEST_F(CtlTest, DamagedDialogTemplatesMakeNoDialog) {
         EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, nullptr, 0, 79, nullptr), 0u) << d.What;
     }
     // A class nobody registered.
-    const DLGTITEM unknown[] = {items[0], {"No.Such.Class", "", WS_VISIBLE, 0, 0, 0, 5, 5, 80, nullptr, 0}};
+    const DLGTITEM unknown[] = {items[0],
+                                {"No.Such.Class", "", WS_VISIBLE, 0, 0, 0, 5, 5, 80, nullptr, 0}};
     ASSERT_TRUE(PmAddDialogResource(81, unknown, 2));
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, nullptr, 0, 81, nullptr), 0u);
 }
 
 TEST_F(CtlTest, ProgramResourcesRegisterEveryPictureTheAcceleratorsAndTheSettingsDialog) {
     ASSERT_TRUE(qel::res::RegisterProgramResources());
-    for (ULONG id : {12001u, 12002u, 12003u, 12004u, 12005u, 12006u, 12007u, 12008u, 12009u, 12010u, 12012u}) {
+    for (ULONG id :
+         {12001u, 12002u, 12003u, 12004u, 12005u, 12006u, 12007u, 12008u, 12009u, 12010u, 12012u}) {
         HBITMAP h = GpiLoadBitmap(0, 0, id, 0, 0);
         LONG cx = 0, cy = 0;
         EXPECT_TRUE(GpiQueryBitmapSize(h, &cx, &cy)) << id;

@@ -36,8 +36,8 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
 }
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A binary PGM or PPM with maxval 255.
@@ -47,12 +47,14 @@ Raster ParsePnm(const std::vector<uint8_t>& bytes) {
     auto number = [&] {
         while (at < bytes.size() && (std::isspace(bytes[at]) || bytes[at] == '#')) {
             if (bytes[at] == '#')
-                while (at < bytes.size() && bytes[at] != '\n') ++at;
+                while (at < bytes.size() && bytes[at] != '\n')
+                    ++at;
             else
                 ++at;
         }
         int v = 0;
-        while (at < bytes.size() && std::isdigit(bytes[at])) v = v * 10 + (bytes[at++] - '0');
+        while (at < bytes.size() && std::isdigit(bytes[at]))
+            v = v * 10 + (bytes[at++] - '0');
         return v;
     };
     if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return r;
@@ -73,7 +75,8 @@ Raster RunDjpeg(const fs::path& jpeg) {
     if (!pipe) return {};
     std::vector<uint8_t> bytes;
     char chunk[65536];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
     pclose(pipe);
     return ParsePnm(bytes);
 }
@@ -146,7 +149,7 @@ struct EncodeOptions {
     int HSamp = 2, VSamp = 2; // luma sampling: 2×2 is 4:2:0, 1×1 is 4:4:4
     int Restart = 0;          // MCU rows per restart interval
     bool Adobe = true;        // only for CMYK: write the Adobe marker
-    int Padding = 0;          // APP15 segments of 65533 bytes before the image, which the reader skips
+    int Padding = 0; // APP15 segments of 65533 bytes before the image, which the reader skips
 };
 
 // A picture with edges and gradients in every channel, so that upsampling,
@@ -187,8 +190,8 @@ void WriteJpeg(const fs::path& path, const EncodeOptions& o) {
         const int y = int(c.next_scanline);
         for (int x = 0; x < o.Width; ++x)
             for (int ch = 0; ch < o.Components; ++ch)
-                row[size_t(x) * o.Components + ch] =
-                    uint8_t((x * (37 + 50 * ch) + y * (11 + 29 * ch) + ((x / 7 + y / 5) % 2) * 90) & 0xFF);
+                row[size_t(x) * o.Components + ch] = uint8_t(
+                    (x * (37 + 50 * ch) + y * (11 + 29 * ch) + ((x / 7 + y / 5) % 2) * 90) & 0xFF);
         JSAMPROW p = row.data();
         jpeg_write_scanlines(&c, &p, 1);
     }
@@ -203,7 +206,7 @@ struct Loaded {
 };
 
 class JpegReader : public ::testing::Test {
-protected:
+  protected:
     JpegViewClass View;
     test::TempTree Temp;
     const fs::path Dir = Temp.Root;
@@ -261,7 +264,8 @@ std::vector<CorpusEntry> CorpusIndex() {
         if (line.empty() || line[0] == '#') continue;
         std::vector<std::string> f;
         std::stringstream s(line);
-        for (std::string cell; std::getline(s, cell, '\t');) f.push_back(cell);
+        for (std::string cell; std::getline(s, cell, '\t');)
+            f.push_back(cell);
         if (f.size() < 12) continue;
         entries.push_back({f[0], f[11], std::stoi(f[4]), std::stoi(f[5]), f[10] == "yes"});
     }
@@ -331,7 +335,8 @@ TEST_F(JpegReader, GeneratedFilesMatchDjpeg) {
         const Raster ref = RunDjpeg(file);
         for (long double gamma : {1.0L, 2.2L}) {
             SetGamma(gamma);
-            const std::string what = std::string(c.Name) + " at gamma " + std::to_string(double(gamma));
+            const std::string what =
+                std::string(c.Name) + " at gamma " + std::to_string(double(gamma));
             Loaded l = Load(file);
             EXPECT_EQ(l.Result.Status, LoadStatus::Done) << what << ": " << l.Result.Reason;
             EXPECT_EQ(l.Out + l.Err, "") << what;
@@ -343,7 +348,8 @@ TEST_F(JpegReader, GeneratedFilesMatchDjpeg) {
 TEST_F(JpegReader, GreyColourTableIsTheGammaRamp) {
     SetGamma(2.2L);
     ASSERT_EQ(Load(Corpus / "generated/grey.jpg").Result.Status, LoadStatus::Done);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(View.Picture[pic::ColourTable + 4 * 128 + k], 186);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(View.Picture[pic::ColourTable + 4 * 128 + k], 186);
 }
 
 TEST_F(JpegReader, CmykWithoutAdobeMarkerIsNotInverted) {
@@ -364,7 +370,8 @@ TEST_F(JpegReader, CmykWithoutAdobeMarkerIsNotInverted) {
 TEST_F(JpegReader, SkippedCorruptDataIsPartial) {
     std::vector<uint8_t> bytes = ReadFile(Corpus / "generated/baseline_q90.jpg");
     size_t sof = 2;
-    while (sof + 1 < bytes.size() && !(bytes[sof] == 0xFF && bytes[sof + 1] == 0xC0)) ++sof;
+    while (sof + 1 < bytes.size() && !(bytes[sof] == 0xFF && bytes[sof + 1] == 0xC0))
+        ++sof;
     ASSERT_LT(sof + 1, bytes.size());
     bytes.insert(bytes.begin() + long(sof), {0x12, 0x34, 0x56}); // before the frame header
     WriteFile(Dir / "junk.jpg", bytes);

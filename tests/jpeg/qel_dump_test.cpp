@@ -29,8 +29,9 @@ struct Ran {
 };
 
 Ran Shell(const std::string& command, const fs::path& dir) {
-    const int status =
-        std::system((command + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'").c_str());
+    const int status = std::system(
+        (command + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'")
+            .c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
 }
 
@@ -43,7 +44,7 @@ std::string BmpBits(const std::string& bmp) {
 }
 
 class QelDump : public ::testing::Test {
-protected:
+  protected:
     qel::test::TempTree Temp;
     const fs::path Dir = Temp.Root;
 
@@ -62,9 +63,12 @@ TEST_F(QelDump, BitsEqualDjpeg) {
         const char* File;
         bool Grey;
     } cases[] = {
-        {"libjpeg-turbo/testorig.jpg", false},    {"generated/progressive.jpg", false},
-        {"generated/restart_every_5_mcus.jpg", false}, {"generated/width3_h17.jpg", false},
-        {"generated/grey.jpg", true},             {"generated/progressive_grey.jpg", true},
+        {"libjpeg-turbo/testorig.jpg", false},
+        {"generated/progressive.jpg", false},
+        {"generated/restart_every_5_mcus.jpg", false},
+        {"generated/width3_h17.jpg", false},
+        {"generated/grey.jpg", true},
+        {"generated/progressive_grey.jpg", true},
     };
     for (const Case& c : cases) {
         const Ran djpeg = Shell("djpeg -bmp '" + (Corpus / c.File).string() + "'", Dir);
@@ -76,8 +80,10 @@ TEST_F(QelDump, BitsEqualDjpeg) {
             EXPECT_EQ(r.Out, "") << c.File;
             std::string expected = want;
             if (!c.Grey && std::string(gamma) == "2.2")
-                for (char& b : expected) b = char(gammaSource.GammaTable[uint8_t(b)]);
-            EXPECT_TRUE(BmpBits(Slurp(Dir / "dump.bmp")) == expected) << c.File << " at gamma " << gamma;
+                for (char& b : expected)
+                    b = char(gammaSource.GammaTable[uint8_t(b)]);
+            EXPECT_TRUE(BmpBits(Slurp(Dir / "dump.bmp")) == expected)
+                << c.File << " at gamma " << gamma;
         }
     }
 }

@@ -11,7 +11,8 @@ using qel::test::TempTree;
 static std::vector<std::string> Names(const std::string& pattern, uint32_t mask = FILE_ANY) {
     std::vector<std::string> names;
     DirSearch s;
-    for (bool more = s.First(pattern, mask); more; more = s.Next()) names.push_back(s.Entry().Name);
+    for (bool more = s.First(pattern, mask); more; more = s.Next())
+        names.push_back(s.Entry().Name);
     return names;
 }
 
@@ -21,10 +22,12 @@ TEST(Wildcard, Patterns) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*", "anything", true},   {"*", "", true},           {"*.jpg", "a.jpg", true},
-        {"*.jpg", "a.jpg.txt", false}, {"?.png", "b.png", true}, {"?.png", "bb.png", false},
-        {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYc_", false}, {"*.*", "noext", false},
-        {"x?", "x", false},        {"**z", "abz", true},      {"A.JPG", "a.jpg", false},
+        {"*", "anything", true},    {"*", "", true},
+        {"*.jpg", "a.jpg", true},   {"*.jpg", "a.jpg.txt", false},
+        {"?.png", "b.png", true},   {"?.png", "bb.png", false},
+        {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYc_", false},
+        {"*.*", "noext", false},    {"x?", "x", false},
+        {"**z", "abz", true},       {"A.JPG", "a.jpg", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
@@ -55,7 +58,9 @@ TEST(DirSearch, ByteOrderAttributesAndMasks) {
         uint32_t attr;
         int64_t size;
     } cases[] = {
-        {"b.PNG", 0, 5}, {".hidden.jpg", FILE_HIDDEN, 1}, {"sub", FILE_DIRECTORY, -1},
+        {"b.PNG", 0, 5},
+        {".hidden.jpg", FILE_HIDDEN, 1},
+        {"sub", FILE_DIRECTORY, -1},
         {"ro.bmp", FILE_READONLY, 1},
     };
     for (const Case& c : cases) {

@@ -22,10 +22,10 @@ TEST(SeparatorScan, LeadByteTable) {
         // cp932: 0x95 0x5C is one character; its trail byte is no separator.
         {"d:\\pics\\\x95\\.jpg", Cp932LeadBytes(), "\\:/", 7},
         {"d:\\pics\\\x95\\.jpg", SystemLeadBytes(), "\\:/", 9},
-        {"x\xE0/", Cp932LeadBytes(), "/", none},          // stepped over as a trail byte
-        {"\x81\x81/", Cp932LeadBytes(), "/", 2},          // the pair ends before it
-        {"a/\xFC", Cp932LeadBytes(), "/", 1},             // a lead byte at the very end
-        {"a/\x80\\", Cp932LeadBytes(), "\\/", 3},         // 0x80 and 0xA0 lead nothing
+        {"x\xE0/", Cp932LeadBytes(), "/", none},  // stepped over as a trail byte
+        {"\x81\x81/", Cp932LeadBytes(), "/", 2},  // the pair ends before it
+        {"a/\xFC", Cp932LeadBytes(), "/", 1},     // a lead byte at the very end
+        {"a/\x80\\", Cp932LeadBytes(), "\\/", 3}, // 0x80 and 0xA0 lead nothing
         {"a/\xA0\\", Cp932LeadBytes(), "\\/", 3},
         {"\xFD\\", Cp932LeadBytes(), "\\", 1},
     };
@@ -49,12 +49,17 @@ TEST(Names, FullNameExpansion) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"a.jpg", t.Root + "/a.jpg"},      {"./sub//a.jpg", t.Root + "/sub/a.jpg"},
-        {"sub/../b.png", t.Root + "/b.png"}, {"sub/", t.Root + "/sub"},
-        {"/", "/"},                         {"/../x", "/x"},
-        {"//usr///lib", "/usr/lib"},        {"a\\b", t.Root + "/a\\b"},
+        {"a.jpg", t.Root + "/a.jpg"},
+        {"./sub//a.jpg", t.Root + "/sub/a.jpg"},
+        {"sub/../b.png", t.Root + "/b.png"},
+        {"sub/", t.Root + "/sub"},
+        {"/", "/"},
+        {"/../x", "/x"},
+        {"//usr///lib", "/usr/lib"},
+        {"a\\b", t.Root + "/a\\b"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FullName(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(FullName(c.in), c.out) << c.in;
     // Never cut: a name far beyond 255 bytes keeps every byte.
     const std::string longName(600, 'n');
     EXPECT_EQ(FullName(longName), t.Root + "/" + longName);

@@ -38,10 +38,11 @@ TEST(Thread, KillIsACooperativeCancel) {
                   },
                   1 << 20),
               0u);
-    while (!started) std::this_thread::yield();
+    while (!started)
+        std::this_thread::yield();
     EXPECT_TRUE(t.Running());
     EXPECT_EQ(t.Start([] {}, 1 << 20), 0u); // one routine at a time
-    EXPECT_FALSE(CancelRequested());       // the caller's own flag is untouched
+    EXPECT_FALSE(CancelRequested());        // the caller's own flag is untouched
     t.Kill();
     t.Join();
     EXPECT_FALSE(t.Running());

@@ -8,7 +8,7 @@
 #include <vector>
 
 class PmTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         qel::headless::Options o;
         o.Width = 640;

@@ -4,7 +4,9 @@
 
 namespace {
 
-MRESULT Plain(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+MRESULT Plain(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 PFNWP OldFrame = nullptr;
 HWND Extra = 0;
@@ -32,7 +34,8 @@ MRESULT AddingFrame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 std::string Rect(HWND h) {
     SWP s;
     WinQueryWindowPos(h, &s);
-    return std::to_string(s.x) + "," + std::to_string(s.y) + "," + std::to_string(s.cx) + "," + std::to_string(s.cy);
+    return std::to_string(s.x) + "," + std::to_string(s.y) + "," + std::to_string(s.cx) + "," +
+           std::to_string(s.cy);
 }
 
 } // namespace
@@ -40,16 +43,22 @@ std::string Rect(HWND h) {
 TEST_F(PmTest, FrameFormatsStandardControlsFirstAndTheClientLast) {
     WinRegisterClass(Hab, "Plain", Plain, 0, 0);
     HWND client = 0;
-    HWND f = Frame(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER | FCF_VERTSCROLL | FCF_HORZSCROLL,
+    HWND f = Frame(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER | FCF_VERTSCROLL |
+                       FCF_HORZSCROLL,
                    "Plain", &client, 0, 0, 400, 300);
     ULONG n = LONGFROMMR(WinSendMsg(f, WM_QUERYFRAMECTLCOUNT, nullptr, nullptr));
     ASSERT_EQ(n, 6u);
     std::vector<SWP> swp(n);
     RECTL area;
     ASSERT_EQ(LONGFROMMR(WinSendMsg(f, WM_FORMATFRAME, swp.data(), &area)), n);
-    LONG b = WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER), th = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
-    LONG sv = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL), sh = WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL);
-    struct Want { USHORT Id; LONG x, y, cx, cy; } want[] = {
+    LONG b = WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER),
+         th = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+    LONG sv = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL),
+         sh = WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL);
+    struct Want {
+        USHORT Id;
+        LONG x, y, cx, cy;
+    } want[] = {
         {FID_SYSMENU, b, 300 - b - th, th, th},
         {FID_MINMAX, 400 - b - 2 * th, 300 - b - th, 2 * th, th},
         {FID_TITLEBAR, b + th, 300 - b - th, 400 - 2 * b - 3 * th, th},
@@ -64,8 +73,9 @@ TEST_F(PmTest, FrameFormatsStandardControlsFirstAndTheClientLast) {
         EXPECT_EQ(swp[i].y, want[i].y);
         EXPECT_EQ(swp[i].cx, want[i].cx);
         EXPECT_EQ(swp[i].cy, want[i].cy);
-        EXPECT_EQ(Rect(swp[i].hwnd), std::to_string(want[i].x) + "," + std::to_string(want[i].y) + "," +
-                                         std::to_string(want[i].cx) + "," + std::to_string(want[i].cy));
+        EXPECT_EQ(Rect(swp[i].hwnd), std::to_string(want[i].x) + "," + std::to_string(want[i].y) +
+                                         "," + std::to_string(want[i].cx) + "," +
+                                         std::to_string(want[i].cy));
     }
     EXPECT_EQ(swp[n - 1].hwnd, client);
     POINTL border;
@@ -123,8 +133,10 @@ TEST_F(PmTest, UpdateFrameRereadsBorderStylesAndObjectWindowHidesControls) {
 
 TEST_F(PmTest, MapWindowPointsAndWindowFromPointAgreeOnNestedWindows) {
     WinRegisterClass(Hab, "Plain", Plain, 0, 0);
-    HWND top = WinCreateWindow(HWND_DESKTOP, "Plain", "", WS_VISIBLE, 100, 50, 300, 200, 0, HWND_TOP, 1, nullptr, nullptr);
-    HWND child = WinCreateWindow(top, "Plain", "", WS_VISIBLE, 10, 20, 50, 50, 0, HWND_TOP, 2, nullptr, nullptr);
+    HWND top = WinCreateWindow(HWND_DESKTOP, "Plain", "", WS_VISIBLE, 100, 50, 300, 200, 0,
+                               HWND_TOP, 1, nullptr, nullptr);
+    HWND child = WinCreateWindow(top, "Plain", "", WS_VISIBLE, 10, 20, 50, 50, 0, HWND_TOP, 2,
+                                 nullptr, nullptr);
     POINTL p{0, 0};
     WinMapWindowPoints(child, HWND_DESKTOP, &p, 1);
     EXPECT_EQ(p.x, 110);

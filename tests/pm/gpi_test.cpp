@@ -30,8 +30,10 @@ std::vector<uint8_t> Header24(int32_t w, int32_t h) {
 
 TEST_F(PmTest, PresentationParametersInheritUnlessAskedNotTo) {
     WinRegisterClass(Hab, "Plain", Plain, 0, 0);
-    HWND parent = WinCreateWindow(HWND_DESKTOP, "Plain", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1, nullptr, nullptr);
-    HWND child = WinCreateWindow(parent, "Plain", "", 0, 0, 0, 5, 5, 0, HWND_TOP, 2, nullptr, nullptr);
+    HWND parent = WinCreateWindow(HWND_DESKTOP, "Plain", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1,
+                                  nullptr, nullptr);
+    HWND child =
+        WinCreateWindow(parent, "Plain", "", 0, 0, 0, 5, 5, 0, HWND_TOP, 2, nullptr, nullptr);
     ULONG rgb = 0x404040;
     EXPECT_TRUE(WinSetPresParam(parent, PP_BACKGROUNDCOLOR, 4, &rgb));
     EXPECT_EQ(Log(), (std::vector<std::string>{"pp 3"}));
@@ -45,7 +47,9 @@ TEST_F(PmTest, PresentationParametersInheritUnlessAskedNotTo) {
     // An index comes back as RGB unless the caller keeps indexes.
     LONG index = CLR_PALEGRAY;
     WinSetPresParam(child, PP_BACKGROUNDCOLORINDEX, 4, &index);
-    EXPECT_EQ(WinQueryPresParam(child, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &found, 4, &got, QPF_NOINHERIT), 4u);
+    EXPECT_EQ(WinQueryPresParam(child, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, &found, 4, &got,
+                                QPF_NOINHERIT),
+              4u);
     EXPECT_EQ(found, PP_BACKGROUNDCOLORINDEX);
     EXPECT_EQ(got, 0xCCCCCCu);
     WinQueryPresParam(child, PP_BACKGROUNDCOLORINDEX, 0, &found, 4, &got, QPF_ID1COLORINDEX);
@@ -54,7 +58,8 @@ TEST_F(PmTest, PresentationParametersInheritUnlessAskedNotTo) {
 
 TEST_F(PmTest, FontNameSizeChangesTheMeasuredText) {
     WinRegisterClass(Hab, "Plain", Plain, 0, 0);
-    HWND w = WinCreateWindow(HWND_DESKTOP, "Plain", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND w = WinCreateWindow(HWND_DESKTOP, "Plain", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1,
+                             nullptr, nullptr);
     auto box = [&](POINTL* pts) {
         HPS hps = WinGetPS(w);
         GpiQueryTextBox(hps, 11, " Fit Window", TXTBOX_COUNT, pts);
@@ -81,7 +86,8 @@ TEST_F(PmTest, FontNameSizeChangesTheMeasuredText) {
 
 TEST_F(PmTest, ColourIndexesAndRgbModeAndLines) {
     WinRegisterClass(Hab, "Plain", Plain, 0, 0);
-    HWND w = WinCreateWindow(HWND_DESKTOP, "Plain", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND w = WinCreateWindow(HWND_DESKTOP, "Plain", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1,
+                             nullptr, nullptr);
     Run("idle");
     HPS hps = WinGetPS(w);
     RECTL r{0, 0, 10, 10};
@@ -111,15 +117,17 @@ TEST_F(PmTest, ColourIndexesAndRgbModeAndLines) {
 
 TEST_F(PmTest, DrawBitmapStretchesAPartAndReportsARefusedBitmap) {
     WinRegisterClass(Hab, "Plain", Plain, 0, 0);
-    HWND w = WinCreateWindow(HWND_DESKTOP, "Plain", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND w = WinCreateWindow(HWND_DESKTOP, "Plain", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1,
+                             nullptr, nullptr);
     Run("idle");
     // 3 x 2, rows of 12 bytes, bottom row first; the third column is padding of the picture.
     auto info = Header24(3, 2);
-    std::vector<uint8_t> bits = {0, 0, 255, 0, 255, 0, 9, 9, 9, 0, 0, 0,        // red, green, grey
-                                 255, 0, 0, 255, 255, 255, 9, 9, 9, 0, 0, 0};   // blue, white, grey
+    std::vector<uint8_t> bits = {0,   0, 255, 0,   255, 0,   9, 9, 9, 0, 0, 0,  // red, green, grey
+                                 255, 0, 0,   255, 255, 255, 9, 9, 9, 0, 0, 0}; // blue, white, grey
     HPS hps = WinGetPS(w);
-    HBITMAP hbm = GpiCreateBitmap(hps, reinterpret_cast<const BITMAPINFOHEADER2*>(info.data()), CBM_INIT, bits.data(),
-                                  reinterpret_cast<const BITMAPINFO2*>(info.data()));
+    HBITMAP hbm =
+        GpiCreateBitmap(hps, reinterpret_cast<const BITMAPINFOHEADER2*>(info.data()), CBM_INIT,
+                        bits.data(), reinterpret_cast<const BITMAPINFO2*>(info.data()));
     ASSERT_NE(hbm, 0u);
     RECTL src{0, 0, 2, 2}, dest{10, 10, 50, 50};
     EXPECT_TRUE(WinDrawBitmap(hps, hbm, &src, &dest, CLR_WHITE, CLR_BLACK, DBM_STRETCH));
@@ -128,12 +136,14 @@ TEST_F(PmTest, DrawBitmapStretchesAPartAndReportsARefusedBitmap) {
     // A header the window system refuses: no handle, and drawing reports the failure.
     auto bad = Header24(3, 2);
     bad[14] = 7; // 7 bits per pixel
-    HBITMAP refused = GpiCreateBitmap(hps, reinterpret_cast<const BITMAPINFOHEADER2*>(bad.data()), CBM_INIT,
-                                      bits.data(), reinterpret_cast<const BITMAPINFO2*>(bad.data()));
+    HBITMAP refused =
+        GpiCreateBitmap(hps, reinterpret_cast<const BITMAPINFOHEADER2*>(bad.data()), CBM_INIT,
+                        bits.data(), reinterpret_cast<const BITMAPINFO2*>(bad.data()));
     EXPECT_EQ(refused, 0u);
     EXPECT_FALSE(WinDrawBitmap(hps, refused, &src, &dest, CLR_WHITE, CLR_BLACK, DBM_STRETCH));
     // Bits cut short are refused too.
-    EXPECT_EQ(GpiCreateBitmapChecked(hps, info.data(), info.size(), bits.data(), bits.size()) != 0, true);
+    EXPECT_EQ(GpiCreateBitmapChecked(hps, info.data(), info.size(), bits.data(), bits.size()) != 0,
+              true);
     HBITMAP cut = GpiCreateBitmapChecked(hps, info.data(), info.size(), bits.data(), 10);
     EXPECT_TRUE(cut == 0 || !WinDrawBitmap(hps, cut, &src, &dest, 0, 0, DBM_STRETCH));
     WinReleasePS(hps);

@@ -12,16 +12,19 @@ MRESULT Client(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto& log = PmTest::Log();
     switch (msg) {
     case WM_COMMAND:
-        log.push_back("command " + std::to_string(SHORT1FROMMP(mp1)) + " src " + std::to_string(SHORT1FROMMP(mp2)));
+        log.push_back("command " + std::to_string(SHORT1FROMMP(mp1)) + " src " +
+                      std::to_string(SHORT1FROMMP(mp2)));
         return nullptr;
     case WM_CHAR:
         if (!(SHORT1FROMMP(mp1) & KC_KEYUP))
-            log.push_back("char " + std::to_string(SHORT1FROMMP(mp2)) + " vk " + std::to_string(SHORT2FROMMP(mp2)));
+            log.push_back("char " + std::to_string(SHORT1FROMMP(mp2)) + " vk " +
+                          std::to_string(SHORT2FROMMP(mp2)));
         return MRFROMLONG(TRUE);
     case WM_VSCROLL:
     case WM_HSCROLL:
-        log.push_back(std::string(msg == WM_VSCROLL ? "v" : "h") + " code " + std::to_string(SHORT2FROMMP(mp2)) +
-                      " pos " + std::to_string(SHORT1FROMMP(mp2)));
+        log.push_back(std::string(msg == WM_VSCROLL ? "v" : "h") + " code " +
+                      std::to_string(SHORT2FROMMP(mp2)) + " pos " +
+                      std::to_string(SHORT1FROMMP(mp2)));
         return nullptr;
     case WM_BUTTON1DOWN:
         log.push_back("down " + Pt(mp1));
@@ -38,8 +41,7 @@ MRESULT Client(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         log.push_back("down2 " + Pt(mp1));
         return MRFROMLONG(TRUE);
     case WM_MOUSEMOVE:
-        if (WinQueryCapture(HWND_DESKTOP) == hwnd)
-            log.push_back("move " + Pt(mp1));
+        if (WinQueryCapture(HWND_DESKTOP) == hwnd) log.push_back("move " + Pt(mp1));
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -51,9 +53,13 @@ void AddAccelTable(ULONG id) {
     struct {
         USHORT Count, CodePage;
         ACCEL Entries[5];
-    } t{5, 932, {{AF_CHAR | AF_CONTROL, 'w', 12008}, {AF_VIRTUALKEY, VK_PAGEUP, 12001},
-                 {AF_VIRTUALKEY, VK_PAGEDOWN, 12002}, {AF_CHAR | AF_CONTROL, 'r', 12006},
-                 {AF_CHAR, ' ', 12007}}};
+    } t{5,
+        932,
+        {{AF_CHAR | AF_CONTROL, 'w', 12008},
+         {AF_VIRTUALKEY, VK_PAGEUP, 12001},
+         {AF_VIRTUALKEY, VK_PAGEDOWN, 12002},
+         {AF_CHAR | AF_CONTROL, 'r', 12006},
+         {AF_CHAR, ' ', 12007}}};
     PmAddResource(RT_ACCELTABLE, id, &t, sizeof t);
 }
 
@@ -65,7 +71,7 @@ MRESULT Tracker(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         TRACKINFO ti;
         ti.cxBorder = ti.cyBorder = ti.cxKeyboard = ti.cyKeyboard = 1;
         ti.cxGrid = ti.cyGrid = 10;
-        ti.rclTrack = RECTL{20, 20, 60, 50}; // in the window
+        ti.rclTrack = RECTL{20, 20, 60, 50};        // in the window
         ti.rclBoundary = RECTL{100, 100, 300, 250}; // desktop
         ti.ptlMinTrackSize = POINTL{40, 30};
         ti.ptlMaxTrackSize = POINTL{40, 30};
@@ -88,16 +94,18 @@ TEST_F(PmTest, AcceleratorsOfTheActiveFrameBecomeCommands) {
     HWND client = 0;
     Frame(FCF_TITLEBAR | FCF_SIZEBORDER | FCF_ACCELTABLE, "Client", &client);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
-    Run("key PageDown\nkey PageUp\nkey Ctrl+w\nkey Ctrl+r\nkey Space\nkey w\nkey Ctrl+x\nkey Shift+PageDown\ntype Hi");
+    Run("key PageDown\nkey PageUp\nkey Ctrl+w\nkey Ctrl+r\nkey Space\nkey w\nkey Ctrl+x\nkey "
+        "Shift+PageDown\ntype Hi");
     EXPECT_EQ(Log(), (std::vector<std::string>{
                          "command 12002 src 3", "command 12001 src 3", "command 12008 src 3",
-                         "command 12006 src 3", "command 12007 src 3", "char 119 vk 0", "char 120 vk 0",
-                         "char 0 vk 18", "char 72 vk 0", "char 105 vk 0"}));
+                         "command 12006 src 3", "command 12007 src 3", "char 119 vk 0",
+                         "char 120 vk 0", "char 0 vk 18", "char 72 vk 0", "char 105 vk 0"}));
 }
 
 TEST_F(PmTest, CaptureKeepsMouseMessagesOutsideTheWindow) {
     WinRegisterClass(Hab, "Client", Client, 0, 0);
-    HWND w = WinCreateWindow(HWND_DESKTOP, "Client", "", WS_VISIBLE, 100, 100, 50, 50, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND w = WinCreateWindow(HWND_DESKTOP, "Client", "", WS_VISIBLE, 100, 100, 50, 50, 0, HWND_TOP,
+                             1, nullptr, nullptr);
     Run("press 110 120\nmove 300 20\nrelease 300 20\nmove 400 400");
     EXPECT_EQ(Log(), (std::vector<std::string>{"down 10,20", "move 200,-80", "up 200,-80"}));
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
@@ -106,13 +114,14 @@ TEST_F(PmTest, CaptureKeepsMouseMessagesOutsideTheWindow) {
     EXPECT_EQ(p.x, 400);
     Log().clear();
     Run("dblclick 105 105\nclick 105 105 right");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"down 5,5", "up 5,5", "dbl 5,5", "up 5,5", "down2 5,5"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"down 5,5", "up 5,5", "dbl 5,5", "up 5,5", "down2 5,5"}));
     // A shape set by a procedure holds until the default mouse handling puts the arrow back.
     for (LONG shape : {SPTR_MOVE, SPTR_SIZEWE, SPTR_SIZENS}) {
-        HPOINTER p = WinQuerySysPointer(HWND_DESKTOP, shape, FALSE);
-        EXPECT_NE(p, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
-        WinSetPointer(HWND_DESKTOP, p);
-        EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), p);
+        HPOINTER pointer = WinQuerySysPointer(HWND_DESKTOP, shape, FALSE);
+        EXPECT_NE(pointer, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+        WinSetPointer(HWND_DESKTOP, pointer);
+        EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), pointer);
     }
     Run("move 120 120");
     EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
@@ -128,8 +137,10 @@ TEST_F(PmTest, ScrollBarReportsLinePageAndSliderToTheFrameClient) {
     WinSendMsg(vs, SBM_SETSCROLLBAR, MPFROMSHORT(300), MPFROM2SHORT(0, 600));
     WinSendMsg(vs, SBM_SETTHUMBSIZE, MPFROM2SHORT(400, 1000), nullptr);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(vs, SBM_QUERYPOS, nullptr, nullptr)), 300);
-    // The viewer sets the centred position plus its offset, which a smaller picture can put outside.
-    for (auto [set, want] : {std::pair<LONG, USHORT>{-250, 0}, {700, 600}, {450, 450}, {300, 300}}) {
+    // The viewer sets the centred position plus its offset, which a smaller picture can put
+    // outside.
+    for (auto [set, want] :
+         {std::pair<LONG, USHORT>{-250, 0}, {700, 600}, {450, 450}, {300, 300}}) {
         WinSendMsg(vs, SBM_SETPOS, MPFROMLONG(ULONG(set)), nullptr);
         EXPECT_EQ(SHORT1FROMMR(WinSendMsg(vs, SBM_QUERYPOS, nullptr, nullptr)), want) << set;
     }
@@ -138,23 +149,27 @@ TEST_F(PmTest, ScrollBarReportsLinePageAndSliderToTheFrameClient) {
     ASSERT_EQ(s.cy, 215);
     LONG x = s.x + 8;
     auto at = [&](LONG fromTop) { return std::to_string(s.y + s.cy - 1 - fromTop); };
-    Run("click " + std::to_string(x) + " " + at(5) +          // up arrow
-        "\nclick " + std::to_string(x) + " " + at(210) +      // down arrow
-        "\nclick " + std::to_string(x) + " " + at(30) +       // above the thumb
-        "\nclick " + std::to_string(x) + " " + at(190));      // below it
-    EXPECT_EQ(Log(), (std::vector<std::string>{"v code 1 pos 300", "v code 7 pos 300", "v code 2 pos 300",
-                                               "v code 7 pos 300", "v code 3 pos 300", "v code 7 pos 300",
-                                               "v code 4 pos 300", "v code 7 pos 300"}));
+    Run("click " + std::to_string(x) + " " + at(5) +     // up arrow
+        "\nclick " + std::to_string(x) + " " + at(210) + // down arrow
+        "\nclick " + std::to_string(x) + " " + at(30) +  // above the thumb
+        "\nclick " + std::to_string(x) + " " + at(190)); // below it
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"v code 1 pos 300", "v code 7 pos 300", "v code 2 pos 300",
+                                        "v code 7 pos 300", "v code 3 pos 300", "v code 7 pos 300",
+                                        "v code 4 pos 300", "v code 7 pos 300"}));
     Log().clear();
     // Drag the thumb to the top: tracking positions, then the final one.
     Run("press " + std::to_string(x) + " " + at(100) + "\nmove " + std::to_string(x) + " " + at(0) +
         "\nrelease " + std::to_string(x) + " " + at(0));
-    EXPECT_EQ(Log(), (std::vector<std::string>{"v code 5 pos 0", "v code 6 pos 0", "v code 7 pos 300"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"v code 5 pos 0", "v code 6 pos 0", "v code 7 pos 300"}));
     // Holding an arrow repeats after 400 ms, then every 60 ms.
     Log().clear();
-    Run("press " + std::to_string(x) + " " + at(5) + "\nwait 520\nrelease " + std::to_string(x) + " " + at(5));
-    EXPECT_EQ(Log(), (std::vector<std::string>{"v code 1 pos 300", "v code 1 pos 300", "v code 1 pos 300",
-                                               "v code 1 pos 300", "v code 7 pos 300"}));
+    Run("press " + std::to_string(x) + " " + at(5) + "\nwait 520\nrelease " + std::to_string(x) +
+        " " + at(5));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"v code 1 pos 300", "v code 1 pos 300", "v code 1 pos 300",
+                                        "v code 1 pos 300", "v code 7 pos 300"}));
     // A disabled bar reports nothing.
     Log().clear();
     WinEnableWindow(vs, FALSE);
@@ -164,7 +179,8 @@ TEST_F(PmTest, ScrollBarReportsLinePageAndSliderToTheFrameClient) {
 
 TEST_F(PmTest, TrackRectMovesOnTheGridWithinTheBoundaryAndEscapeCancels) {
     WinRegisterClass(Hab, "Tracker", Tracker, 0, 0);
-    WinCreateWindow(HWND_DESKTOP, "Tracker", "", WS_VISIBLE, 100, 100, 200, 150, 0, HWND_TOP, 1, nullptr, nullptr);
+    WinCreateWindow(HWND_DESKTOP, "Tracker", "", WS_VISIBLE, 100, 100, 200, 150, 0, HWND_TOP, 1,
+                    nullptr, nullptr);
     // Start (120,120)-(160,150); a move of +37,+13 snaps to +30,+10.
     Run("press 130 130\nmove 167 143\nrelease 167 143");
     EXPECT_TRUE(TrackResult);
@@ -182,7 +198,8 @@ TEST_F(PmTest, TrackRectMovesOnTheGridWithinTheBoundaryAndEscapeCancels) {
 TEST_F(PmTest, TitleBarDragMovesAndSizeBorderDragResizesTheFrame) {
     WinRegisterClass(Hab, "Client", Client, 0, 0);
     HWND client = 0;
-    HWND f = Frame(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER, "Client", &client, 100, 100, 300, 200);
+    HWND f = Frame(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER, "Client", &client, 100,
+                   100, 300, 200);
     // The title bar runs along the top, below the 4-pixel border.
     Run("press 250 290\nmove 200 250\nrelease 200 250");
     SWP s;
@@ -198,7 +215,8 @@ TEST_F(PmTest, TitleBarDragMovesAndSizeBorderDragResizesTheFrame) {
     EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), WinQuerySysPointer(HWND_DESKTOP, SPTR_SIZEWE, FALSE));
     // The maximise button fills the desktop; the restore button brings it back.
     LONG th = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
-    Run("click " + std::to_string(50 + 350 - 4 - th / 2) + " " + std::to_string(60 + 200 - 4 - th / 2));
+    Run("click " + std::to_string(50 + 350 - 4 - th / 2) + " " +
+        std::to_string(60 + 200 - 4 - th / 2));
     WinQueryWindowPos(f, &s);
     EXPECT_EQ(s.cx, 640 + 8);
     EXPECT_TRUE(WinQueryWindowULong(f, QWL_STYLE) & WS_MAXIMIZED);
@@ -212,9 +230,11 @@ TEST_F(PmTest, KeysInAnOwnedTopLevelWindowUseTheOwnersAccelerators) {
     AddAccelTable(42);
     WinRegisterClass(Hab, "Client", Client, 0, 0);
     HWND client = 0, tbClient = 0;
-    HWND main = Frame(FCF_TITLEBAR | FCF_SIZEBORDER | FCF_ACCELTABLE, "Client", &client, 10, 10, 300, 200);
+    HWND main =
+        Frame(FCF_TITLEBAR | FCF_SIZEBORDER | FCF_ACCELTABLE, "Client", &client, 10, 10, 300, 200);
     ULONG fcf = FCF_DLGBORDER;
-    HWND toolbar = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "Client", "", 0, 0, 11003, &tbClient);
+    HWND toolbar =
+        WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "Client", "", 0, 0, 11003, &tbClient);
     WinSetOwner(toolbar, main);
     WinSetWindowPos(toolbar, 0, 400, 10, 100, 50, SWP_SIZE | SWP_MOVE);
     Run("click 450 30\nkey PageDown");

@@ -13,9 +13,9 @@ MRESULT Recorder(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CLOSE:
     case WM_VSCROLL:
     case 0x2000: {
-        PmTest::Log().push_back("client:" + std::to_string(msg) + ":" + std::to_string(LONGFROMMP(mp1)));
-        if (msg == WM_CLOSE)
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        PmTest::Log().push_back("client:" + std::to_string(msg) + ":" +
+                                std::to_string(LONGFROMMP(mp1)));
+        if (msg == WM_CLOSE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
         return MRFROMLONG(77);
     }
     case WM_TIMER:
@@ -41,8 +41,7 @@ MRESULT Sub1(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT Sub2(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_USER + 7)
-        PmTest::Log().push_back("sub2");
+    if (msg == WM_USER + 7) PmTest::Log().push_back("sub2");
     return Previous2(hwnd, msg, mp1, mp2);
 }
 
@@ -50,7 +49,8 @@ MRESULT Sub2(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(PmTest, SendRunsAtOncePostWaitsForTheLoopInOrder) {
     ASSERT_TRUE(WinRegisterClass(Hab, "Rec", Recorder, 0, 4));
-    HWND w = WinCreateWindow(HWND_OBJECT, "Rec", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 5, nullptr, nullptr);
+    HWND w =
+        WinCreateWindow(HWND_OBJECT, "Rec", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 5, nullptr, nullptr);
     ASSERT_NE(w, 0u);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(w, WM_USER + 7, MPFROMLONG(21), nullptr)), 42u);
     EXPECT_TRUE(WinPostMsg(w, WM_USER + 7, MPFROMLONG(1), nullptr));
@@ -69,7 +69,8 @@ TEST_F(PmTest, SendRunsAtOncePostWaitsForTheLoopInOrder) {
 
 TEST_F(PmTest, SubclassChainsRunNewestFirstAndReachTheClass) {
     WinRegisterClass(Hab, "Rec", Recorder, 0, 0);
-    HWND w = WinCreateWindow(HWND_OBJECT, "Rec", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND w =
+        WinCreateWindow(HWND_OBJECT, "Rec", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     Previous1 = WinSubclassWindow(w, Sub1);
     EXPECT_EQ(Previous1, Recorder);
     Previous2 = WinSubclassWindow(w, Sub2);
@@ -81,11 +82,12 @@ TEST_F(PmTest, SubclassChainsRunNewestFirstAndReachTheClass) {
 
 TEST_F(PmTest, WindowWordsHoldPointersAndStyleAndId) {
     WinRegisterClass(Hab, "Rec", Recorder, 0, 4);
-    HWND w = WinCreateWindow(HWND_OBJECT, "Rec", "", WS_VISIBLE, 0, 0, 0, 0, 0, HWND_TOP, 11002, nullptr, nullptr);
+    HWND w = WinCreateWindow(HWND_OBJECT, "Rec", "", WS_VISIBLE, 0, 0, 0, 0, 0, HWND_TOP, 11002,
+                             nullptr, nullptr);
     int record = 0;
     EXPECT_TRUE(WinSetWindowPtr(w, 0, &record));
-    EXPECT_EQ(WinQueryWindowPtr(w, 0), &record); // a full 64-bit pointer in 4 bytes of words
-    EXPECT_FALSE(WinSetWindowPtr(w, 4, &record));  // beyond the class's words
+    EXPECT_EQ(WinQueryWindowPtr(w, 0), &record);  // a full 64-bit pointer in 4 bytes of words
+    EXPECT_FALSE(WinSetWindowPtr(w, 4, &record)); // beyond the class's words
     EXPECT_TRUE(WinSetWindowULong(w, 0, 0xDEADBEEF));
     EXPECT_EQ(WinQueryWindowULong(w, 0), 0xDEADBEEFu);
     EXPECT_EQ(WinQueryWindowUShort(w, QWS_ID), 11002);
@@ -98,7 +100,8 @@ TEST_F(PmTest, WindowWordsHoldPointersAndStyleAndId) {
 
 TEST_F(PmTest, DestroyTakesChildrenFirst) {
     WinRegisterClass(Hab, "Rec", Recorder, 0, 0);
-    HWND p = WinCreateWindow(HWND_DESKTOP, "Rec", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND p =
+        WinCreateWindow(HWND_DESKTOP, "Rec", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1, nullptr, nullptr);
     HWND c = WinCreateWindow(p, "Rec", "", 0, 0, 0, 5, 5, 0, HWND_TOP, 2, nullptr, nullptr);
     WinCreateWindow(c, "Rec", "", 0, 0, 0, 2, 2, 0, HWND_TOP, 3, nullptr, nullptr);
     EXPECT_EQ(WinQueryWindow(c, QW_PARENT), p);
@@ -109,7 +112,8 @@ TEST_F(PmTest, DestroyTakesChildrenFirst) {
 
 TEST_F(PmTest, TimerTicksEveryPeriodAndRestartsOnARunningId) {
     WinRegisterClass(Hab, "Rec", Recorder, 0, 0);
-    HWND w = WinCreateWindow(HWND_OBJECT, "Rec", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND w =
+        WinCreateWindow(HWND_OBJECT, "Rec", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     WinStartTimer(Hab, w, 32766, 1000);
     Run("wait 2500");
     EXPECT_EQ(Log(), (std::vector<std::string>{"timer:32766@1000", "timer:32766@2000"}));
@@ -140,8 +144,8 @@ TEST_F(PmTest, FramePassesNotificationsAndUserMessagesToItsClient) {
     EXPECT_EQ(LONGFROMMR(WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(12002), nullptr)), 77u);
     WinSendMsg(frame, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), nullptr);
     WinSendMsg(frame, 0x2000, MPFROMLONG(11002), nullptr);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"client:4097:0", "client:32:12002", "client:49:32774",
-                                               "client:8192:11002"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"client:4097:0", "client:32:12002",
+                                               "client:49:32774", "client:8192:11002"}));
     // WM_CLOSE reaches the client, whose default posts WM_QUIT.
     WinPostMsg(frame, WM_CLOSE, nullptr, nullptr);
     EXPECT_FALSE(Run("idle"));

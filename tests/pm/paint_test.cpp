@@ -6,7 +6,9 @@
 
 namespace {
 
-LONG FillColour(HWND hwnd) { return LONG(WinQueryWindowULong(hwnd, 0)); }
+LONG FillColour(HWND hwnd) {
+    return LONG(WinQueryWindowULong(hwnd, 0));
+}
 
 MRESULT Solid(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_PAINT) {
@@ -14,8 +16,8 @@ MRESULT Solid(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         HPS hps = WinBeginPaint(hwnd, 0, &upd);
         WinQueryWindowRect(hwnd, &all);
         PmTest::Log().push_back(std::to_string(WinQueryWindowUShort(hwnd, QWS_ID)) + ":" +
-                                std::to_string(upd.xLeft) + "," + std::to_string(upd.yBottom) + "," +
-                                std::to_string(upd.xRight) + "," + std::to_string(upd.yTop));
+                                std::to_string(upd.xLeft) + "," + std::to_string(upd.yBottom) +
+                                "," + std::to_string(upd.xRight) + "," + std::to_string(upd.yTop));
         GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_RGB, 0, 0, nullptr);
         // Fill more than the window: the clip keeps it inside.
         RECTL big{-50, -50, all.xRight + 50, all.yTop + 50};
@@ -26,7 +28,8 @@ MRESULT Solid(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-int Count(const qel::headless::Image& img, LONG x0, LONG y0, LONG x1, LONG y1, bool (*pred)(uint32_t)) {
+int Count(const qel::headless::Image& img, LONG x0, LONG y0, LONG x1, LONG y1,
+          bool (*pred)(uint32_t)) {
     int n = 0;
     for (LONG y = y0; y < y1; ++y)
         for (LONG x = x0; x < x1; ++x)
@@ -38,10 +41,13 @@ int Count(const qel::headless::Image& img, LONG x0, LONG y0, LONG x1, LONG y1, b
 
 TEST_F(PmTest, PaintsBackToFrontEachClippedToItsParentAndTheUpdate) {
     WinRegisterClass(Hab, "Solid", Solid, 0, 4);
-    HWND top = WinCreateWindow(HWND_DESKTOP, "Solid", "", 0, 50, 50, 200, 100, 0, HWND_TOP, 1, nullptr, nullptr);
-    HWND a = WinCreateWindow(top, "Solid", "", WS_VISIBLE, 10, 10, 100, 50, 0, HWND_TOP, 2, nullptr, nullptr);
+    HWND top = WinCreateWindow(HWND_DESKTOP, "Solid", "", 0, 50, 50, 200, 100, 0, HWND_TOP, 1,
+                               nullptr, nullptr);
+    HWND a = WinCreateWindow(top, "Solid", "", WS_VISIBLE, 10, 10, 100, 50, 0, HWND_TOP, 2, nullptr,
+                             nullptr);
     // b overlaps a and sticks out of top's right edge.
-    HWND b = WinCreateWindow(top, "Solid", "", WS_VISIBLE, 80, 20, 200, 30, 0, HWND_TOP, 3, nullptr, nullptr);
+    HWND b = WinCreateWindow(top, "Solid", "", WS_VISIBLE, 80, 20, 200, 30, 0, HWND_TOP, 3, nullptr,
+                             nullptr);
     WinSetWindowULong(top, 0, 0xFF0000);
     WinSetWindowULong(a, 0, 0x00FF00);
     WinSetWindowULong(b, 0, 0x0000FF);
@@ -49,10 +55,10 @@ TEST_F(PmTest, PaintsBackToFrontEachClippedToItsParentAndTheUpdate) {
     Run("idle");
     EXPECT_EQ(Log(), (std::vector<std::string>{"1:0,0,200,100", "2:0,0,100,50", "3:0,0,120,30"}));
     auto img = Shot();
-    EXPECT_EQ(Hex(img.At(55, 55)), "FF0000");   // top itself
-    EXPECT_EQ(Hex(img.At(65, 65)), "00FF00");   // a
-    EXPECT_EQ(Hex(img.At(135, 75)), "0000FF");  // b over a
-    EXPECT_EQ(Hex(img.At(249, 75)), "0000FF");  // b up to top's edge
+    EXPECT_EQ(Hex(img.At(55, 55)), "FF0000");               // top itself
+    EXPECT_EQ(Hex(img.At(65, 65)), "00FF00");               // a
+    EXPECT_EQ(Hex(img.At(135, 75)), "0000FF");              // b over a
+    EXPECT_EQ(Hex(img.At(249, 75)), "0000FF");              // b up to top's edge
     EXPECT_EQ(Hex(img.At(250, 75)), Hex(img.At(400, 400))); // then the desktop
     // A small invalid area repaints only what meets it, each with its own part.
     Log().clear();
@@ -71,7 +77,8 @@ TEST_F(PmTest, PaintsBackToFrontEachClippedToItsParentAndTheUpdate) {
 TEST_F(PmTest, ScreenshotShowsTitleTextDisabledScrollBarAndClientInsideBorders) {
     WinRegisterClass(Hab, "Solid", Solid, 0, 4);
     HWND client = 0;
-    HWND frame = Frame(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER | FCF_VERTSCROLL | FCF_HORZSCROLL,
+    HWND frame = Frame(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER | FCF_VERTSCROLL |
+                           FCF_HORZSCROLL,
                        "Solid", &client, 100, 100, 300, 200, "Hello World");
     WinSetWindowULong(client, 0, 0xFF00FF);
     HWND vs = WinWindowFromID(frame, FID_VERTSCROLL), hs = WinWindowFromID(frame, FID_HORZSCROLL);
@@ -89,7 +96,8 @@ TEST_F(PmTest, ScreenshotShowsTitleTextDisabledScrollBarAndClientInsideBorders) 
     auto light = [](uint32_t p) { return (p >> 16 & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0; };
     LONG tx = 100 + t.x, ty = 100 + t.y;
     EXPECT_GT(Count(img, tx + t.cx / 2 - 40, ty + 3, tx + t.cx / 2 + 40, ty + t.cy - 3, light), 40);
-    EXPECT_EQ(Count(img, tx + 2, ty + 3, tx + 20, ty + t.cy - 3, light), 0); // left of the centred text
+    EXPECT_EQ(Count(img, tx + 2, ty + 3, tx + 20, ty + t.cy - 3, light),
+              0); // left of the centred text
     WinSetWindowText(frame, "");
     Run("idle");
     EXPECT_EQ(Count(Shot(), tx + 2, ty + 3, tx + t.cx - 2, ty + t.cy - 3, light), 0);
@@ -103,20 +111,24 @@ TEST_F(PmTest, ScreenshotShowsTitleTextDisabledScrollBarAndClientInsideBorders) 
     auto black = [](uint32_t p) { return p == 0; };
     auto thumbFace = [](uint32_t p) { return p == 0xCCCCCC; };
     LONG vx = 100 + v.x, vy = 100 + v.y, hx = 100 + h.x, hy = 100 + h.y;
-    EXPECT_GT(Count(img, vx + 3, vy + v.cy - 13, vx + 13, vy + v.cy - 3, black), 3);   // up arrow
-    EXPECT_EQ(Count(img, hx + 3, hy + 3, hx + 13, hy + 13, black), 0);               // left arrow greyed
-    EXPECT_GT(Count(img, vx + 3, vy + 16, vx + 13, vy + v.cy - 16, thumbFace), 20);   // thumb
-    EXPECT_EQ(Count(img, hx + 16, hy + 3, hx + h.cx - 16, hy + 13, [](uint32_t p) { return p == 0xE2E2E2; }), 0);
+    EXPECT_GT(Count(img, vx + 3, vy + v.cy - 13, vx + 13, vy + v.cy - 3, black), 3); // up arrow
+    EXPECT_EQ(Count(img, hx + 3, hy + 3, hx + 13, hy + 13, black), 0); // left arrow greyed
+    EXPECT_GT(Count(img, vx + 3, vy + 16, vx + 13, vy + v.cy - 16, thumbFace), 20); // thumb
+    EXPECT_EQ(Count(img, hx + 16, hy + 3, hx + h.cx - 16, hy + 13,
+                    [](uint32_t p) { return p == 0xE2E2E2; }),
+              0);
 }
 
 TEST_F(PmTest, DrawTextCentresAndErasesItsBox) {
     WinRegisterClass(Hab, "Solid", Solid, 0, 4);
-    HWND w = WinCreateWindow(HWND_DESKTOP, "Solid", "", WS_VISIBLE, 0, 0, 400, 60, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND w = WinCreateWindow(HWND_DESKTOP, "Solid", "", WS_VISIBLE, 0, 0, 400, 60, 0, HWND_TOP, 1,
+                             nullptr, nullptr);
     WinSetWindowULong(w, 0, 0x000000);
     Run("idle");
     HPS hps = WinGetPS(w);
     RECTL box{50, 20, 350, 40};
-    WinDrawText(hps, -1, "Drop Picture File or Foloder", &box, CLR_RED, CLR_WHITE, DT_CENTER | DT_VCENTER | DT_ERASERECT);
+    WinDrawText(hps, -1, "Drop Picture File or Foloder", &box, CLR_RED, CLR_WHITE,
+                DT_CENTER | DT_VCENTER | DT_ERASERECT);
     POINTL pts[TXTBOX_COUNT];
     ASSERT_TRUE(GpiQueryTextBox(hps, 28, "Drop Picture File or Foloder", TXTBOX_COUNT, pts));
     WinReleasePS(hps);

@@ -27,7 +27,8 @@ TEST(PostThread, EveryMessageFromTheOtherThreadArrivesInOrder) {
     HAB hab = WinInitialize(0);
     ASSERT_NE(WinCreateMsgQueue(hab, 0), 0u);
     WinRegisterClass(hab, "Counter", Counter, 0, 0);
-    HWND w = WinCreateWindow(HWND_OBJECT, "Counter", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND w = WinCreateWindow(HWND_OBJECT, "Counter", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr,
+                             nullptr);
     constexpr ULONG N = 2000;
     PmBackgroundBegin();
     std::thread loader([w] {

@@ -13,22 +13,30 @@ TEST(Script, KeysNameTheirVirtualKeyCharacterAndModifiers) {
         bool Ok;
         uint16_t VKey, Char, Mods;
     } cases[] = {
-        {"PageDown", true, VK_PAGEDOWN, 0, 0},     {"pageup", true, VK_PAGEUP, 0, 0},
-        {"Ctrl+w", true, 0, 'w', KC_CTRL},         {"Ctrl+f", true, 0, 'f', KC_CTRL},
-        {"Space", true, VK_SPACE, ' ', 0},         {"Escape", true, VK_ESC, 27, 0},
-        {"Tab", true, VK_TAB, 9, 0},               {"Enter", true, VK_NEWLINE, 13, 0},
-        {"Left", true, VK_LEFT, 0, 0},             {"Shift+Tab", true, VK_TAB, 9, KC_SHIFT},
-        {"Shift+a", true, 0, 'A', KC_SHIFT},       {"Alt+Ctrl+x", true, 0, 'x', KC_CTRL | KC_ALT},
-        {"F12", true, VK_F1 + 11, 0, 0},           {"+", true, 0, '+', 0},
-        {"F13", false, 0, 0, 0},                   {"Hyper+a", false, 0, 0, 0},
-        {"Ctrl+", false, 0, 0, 0},                 {"PageSideways", false, 0, 0, 0},
+        {"PageDown", true, VK_PAGEDOWN, 0, 0},
+        {"pageup", true, VK_PAGEUP, 0, 0},
+        {"Ctrl+w", true, 0, 'w', KC_CTRL},
+        {"Ctrl+f", true, 0, 'f', KC_CTRL},
+        {"Space", true, VK_SPACE, ' ', 0},
+        {"Escape", true, VK_ESC, 27, 0},
+        {"Tab", true, VK_TAB, 9, 0},
+        {"Enter", true, VK_NEWLINE, 13, 0},
+        {"Left", true, VK_LEFT, 0, 0},
+        {"Shift+Tab", true, VK_TAB, 9, KC_SHIFT},
+        {"Shift+a", true, 0, 'A', KC_SHIFT},
+        {"Alt+Ctrl+x", true, 0, 'x', KC_CTRL | KC_ALT},
+        {"F12", true, VK_F1 + 11, 0, 0},
+        {"+", true, 0, '+', 0},
+        {"F13", false, 0, 0, 0},
+        {"Hyper+a", false, 0, 0, 0},
+        {"Ctrl+", false, 0, 0, 0},
+        {"PageSideways", false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         KeyStroke k;
         ASSERT_EQ(qel::headless::ParseKey(c.Name, k), c.Ok);
-        if (!c.Ok)
-            continue;
+        if (!c.Ok) continue;
         EXPECT_EQ(k.VKey, c.VKey);
         EXPECT_EQ(k.Char, c.Char);
         EXPECT_EQ(k.Mods, c.Mods);
@@ -38,10 +46,11 @@ TEST(Script, KeysNameTheirVirtualKeyCharacterAndModifiers) {
 TEST(Script, LinesBecomeCommandsWithCommentsAndBlankLinesSkipped) {
     std::vector<Command> out;
     std::string error;
-    ASSERT_TRUE(qel::headless::ParseScript("# start\n\nkey PageDown   # next\r\ntype Hi there\nclick 10 -20 right\n"
-                                           "dblclick 1 2\nwait 700\nidle\nscreenshot out dir/a b.png\nprint title\n"
-                                           "print tree\ndrop \"/pics/a b.jpg\" /pics/c.png # two\ndropcolor #404040 # dark\nmove 3 4",
-                                           out, error))
+    ASSERT_TRUE(qel::headless::ParseScript(
+        "# start\n\nkey PageDown   # next\r\ntype Hi there\nclick 10 -20 right\n"
+        "dblclick 1 2\nwait 700\nidle\nscreenshot out dir/a b.png\nprint title\n"
+        "print tree\ndrop \"/pics/a b.jpg\" /pics/c.png # two\ndropcolor #404040 # dark\nmove 3 4",
+        out, error))
         << error;
     ASSERT_EQ(out.size(), 12u);
     EXPECT_EQ(out[0].What, Command::Key);
@@ -64,11 +73,13 @@ TEST(Script, LinesBecomeCommandsWithCommentsAndBlankLinesSkipped) {
 }
 
 TEST(Script, MalformedLinesAreRefusedNamingTheLine) {
-    const char* bad[] = {"jump 1 2",     "click 1",         "click 1 2 middle", "move 1 2 right",
-                         "wait -1",      "wait 1e3",        "wait 86400001",    "key",
-                         "key Ctrl+w x", "print nothing",   "screenshot",       "dropcolor 404040",
-                         "dropcolor #40404G", "click 40000 1", "idle now",       "type a\tb",
-                         "drop",         "drop \"/a b",    "drop \"\"",        "drop \"/a\"b"};
+    const char* bad[] = {"jump 1 2",          "click 1",       "click 1 2 middle",
+                         "move 1 2 right",    "wait -1",       "wait 1e3",
+                         "wait 86400001",     "key",           "key Ctrl+w x",
+                         "print nothing",     "screenshot",    "dropcolor 404040",
+                         "dropcolor #40404G", "click 40000 1", "idle now",
+                         "type a\tb",         "drop",          "drop \"/a b",
+                         "drop \"\"",         "drop \"/a\"b"};
     for (const char* line : bad) {
         SCOPED_TRACE(line);
         std::vector<Command> out;

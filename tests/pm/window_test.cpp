@@ -12,7 +12,8 @@ MRESULT Watcher(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         log.push_back("focus " + id + " " + std::to_string(LONGFROMMP(mp2)));
         return nullptr;
     case WM_SIZE:
-        log.push_back("size " + id + " " + std::to_string(SHORT1FROMMP(mp2)) + "x" + std::to_string(SHORT2FROMMP(mp2)));
+        log.push_back("size " + id + " " + std::to_string(SHORT1FROMMP(mp2)) + "x" +
+                      std::to_string(SHORT2FROMMP(mp2)));
         return nullptr;
     case WM_ERASEBACKGROUND:
         return MRFROMLONG(TRUE); // let the frame fill it in the window colour
@@ -27,12 +28,11 @@ PFNWP OldFrame = nullptr;
 MRESULT Adjusting(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_ADJUSTWINDOWPOS) {
         auto* swp = static_cast<SWP*>(mp1);
-        if ((swp->fl & SWP_SIZE) && swp->cx < 250)
-            swp->cx = 250;
+        if ((swp->fl & SWP_SIZE) && swp->cx < 250) swp->cx = 250;
     }
     if (msg == WM_ACTIVATE)
-        PmTest::Log().push_back("activate " + std::to_string(WinQueryWindowUShort(hwnd, QWS_ID)) + " " +
-                                std::to_string(LONGFROMMP(mp1)));
+        PmTest::Log().push_back("activate " + std::to_string(WinQueryWindowUShort(hwnd, QWS_ID)) +
+                                " " + std::to_string(LONGFROMMP(mp1)));
     return OldFrame(hwnd, msg, mp1, mp2);
 }
 
@@ -55,8 +55,9 @@ TEST_F(PmTest, ActivationFocusZOrderAndAdjustedPositions) {
     SWP s;
     WinQueryWindowPos(a, &s);
     EXPECT_EQ(s.cx, 250);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"size 1 242x122", "activate 1 1", "focus 1 1", "size 2 242x122",
-                                               "activate 1 0", "activate 2 1", "focus 1 0", "focus 2 1"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"size 1 242x122", "activate 1 1", "focus 1 1",
+                                               "size 2 242x122", "activate 1 0", "activate 2 1",
+                                               "focus 1 0", "focus 2 1"}));
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), b);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), cb);
     EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), b);
@@ -65,7 +66,8 @@ TEST_F(PmTest, ActivationFocusZOrderAndAdjustedPositions) {
     Run("click 50 150");
     EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), a);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), ca);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"activate 2 0", "activate 1 1", "focus 2 0", "focus 1 1"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"activate 2 0", "activate 1 1", "focus 2 0", "focus 1 1"}));
     // HWND_TOP with SWP_ZORDER restacks without activating.
     WinSetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
     EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), b);
@@ -83,7 +85,8 @@ TEST_F(PmTest, ActivationFocusZOrderAndAdjustedPositions) {
 TEST_F(PmTest, SystemMenuClosesAndMinMaxButtonsWork) {
     WinRegisterClass(Hab, "Watcher", Watcher, 0, 0);
     HWND client = 0;
-    HWND f = Frame(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER, "Watcher", &client, 100, 100, 300, 200);
+    HWND f = Frame(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER, "Watcher", &client,
+                   100, 100, 300, 200);
     LONG th = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
     LONG titleY = 300 - 4 - th / 2;
     // Minimise: a title-only strip at the desktop's bottom; the same button restores.

@@ -67,7 +67,8 @@ std::string Difference(const std::vector<uint8_t>& got, const std::vector<uint8_
     if (got.size() != want.size())
         return "size " + std::to_string(got.size()) + " instead of " + std::to_string(want.size());
     size_t i = 0;
-    while (got[i] == want[i]) ++i;
+    while (got[i] == want[i])
+        ++i;
     return "byte " + std::to_string(i) + " is " + std::to_string(got[i]) + " instead of " +
            std::to_string(want[i]);
 }
@@ -100,13 +101,15 @@ std::optional<Loaded> Reference(const std::string& path, const uint8_t displayGa
     png_read_update_info(png, info);
     rows.assign(size_t(h), std::vector<uint8_t>(png_get_rowbytes(png, info)));
     std::vector<png_bytep> pointers;
-    for (auto& r : rows) pointers.push_back(r.data());
+    for (auto& r : rows)
+        pointers.push_back(r.data());
     png_read_image(png, pointers.data());
 
     int map[256];
     png_fixed_point gamma = 100000;
     png_get_gAMA_fixed(png, info, &gamma);
-    for (int i = 0; i < 256; ++i) map[i] = FileGammaValue(i, gamma);
+    for (int i = 0; i < 256; ++i)
+        map[i] = FileGammaValue(i, gamma);
     uint8_t palette[256][3] = {};
     png_colorp plte = nullptr;
     int entries = 0;
@@ -132,11 +135,21 @@ std::optional<Loaded> Reference(const std::string& path, const uint8_t displayGa
             const int sx = std::min(x, w - 1); // padding repeats the last column
             int r, g, b;
             switch (type) {
-            case PNG_COLOR_TYPE_RGB: r = map[s[3 * sx]], g = map[s[3 * sx + 1]], b = map[s[3 * sx + 2]]; break;
-            case PNG_COLOR_TYPE_RGBA: r = map[s[4 * sx]], g = map[s[4 * sx + 1]], b = map[s[4 * sx + 2]]; break;
-            case PNG_COLOR_TYPE_GRAY: r = g = b = map[s[sx] * scale]; break;
-            case PNG_COLOR_TYPE_GA: r = g = b = depth == 16 ? s[2 * sx] : map[s[2 * sx]]; break;
-            default: r = palette[s[sx]][0], g = palette[s[sx]][1], b = palette[s[sx]][2]; break;
+            case PNG_COLOR_TYPE_RGB:
+                r = map[s[3 * sx]], g = map[s[3 * sx + 1]], b = map[s[3 * sx + 2]];
+                break;
+            case PNG_COLOR_TYPE_RGBA:
+                r = map[s[4 * sx]], g = map[s[4 * sx + 1]], b = map[s[4 * sx + 2]];
+                break;
+            case PNG_COLOR_TYPE_GRAY:
+                r = g = b = map[s[sx] * scale];
+                break;
+            case PNG_COLOR_TYPE_GA:
+                r = g = b = depth == 16 ? s[2 * sx] : map[s[2 * sx]];
+                break;
+            default:
+                r = palette[s[sx]][0], g = palette[s[sx]][1], b = palette[s[sx]][2];
+                break;
             }
             out[3 * x] = displayGamma[b];
             out[3 * x + 1] = displayGamma[g];

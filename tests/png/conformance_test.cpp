@@ -26,10 +26,10 @@ std::vector<std::string> SuiteFiles() {
 
 // Takes every pixel through the per-pixel PutPixel instead of the row store.
 class PerPixelDecoder : public tMingBMPObject {
-public:
+  public:
     using tMingBMPObject::tMingBMPObject;
 
-protected:
+  protected:
     void EmitRow() override { tMiNGObject::EmitRow(); }
 };
 
@@ -38,7 +38,8 @@ void ExpectSameBits(const Loaded& got, const Loaded& want, const std::string& wh
     ASSERT_EQ(got.Height, want.Height) << what;
     ASSERT_EQ(got.Bits.size(), want.Bits.size()) << what;
     size_t diff = 0;
-    while (diff < got.Bits.size() && got.Bits[diff] == want.Bits[diff]) ++diff;
+    while (diff < got.Bits.size() && got.Bits[diff] == want.Bits[diff])
+        ++diff;
     EXPECT_EQ(diff, got.Bits.size()) << what << ": first difference at byte " << diff;
 }
 
@@ -130,8 +131,10 @@ TEST(MngSamples, FirstEmbeddedImageShows) {
     const struct {
         const char *mng, *first;
     } cases[] = {
-        {"qt/animation.mng", "animation.first.png"}, {"qt/ball.mng", "ball.first.png"},
-        {"qt/fire.mng", "fire.first.png"},           {"qt/dutch.mng", "dutch.first.png"},
+        {"qt/animation.mng", "animation.first.png"},
+        {"qt/ball.mng", "ball.first.png"},
+        {"qt/fire.mng", "fire.first.png"},
+        {"qt/dutch.mng", "dutch.first.png"},
         {"generated/im_two_frames.mng", "im_two_frames.first.png"},
         {"generated/wrap_basi3p08.mng", "wrap_basi3p08.first.png"},
         {"generated/wrap_basn6a16.mng", "wrap_basn6a16.first.png"},
@@ -144,7 +147,8 @@ TEST(MngSamples, FirstEmbeddedImageShows) {
         EXPECT_TRUE(got.Result.IsDone()) << c.mng << ": " << got.Result.Reason;
         ExpectSameBits(got, *want, c.mng);
     }
-    for (const char* bad : {"qt/corrupt.mng", "generated/im_testorig.jng", "generated/im_alpha.jng"}) {
+    for (const char* bad :
+         {"qt/corrupt.mng", "generated/im_testorig.jng", "generated/im_alpha.jng"}) {
         const Loaded got = Load(viewer, Mng + bad);
         EXPECT_TRUE(got.Result.IsFailed()) << bad << ": " << got.Result.Reason;
     }

@@ -27,8 +27,8 @@ TEST(DumpBuffer, EveryFormatMatchesTheReference) {
                 const auto want = Reference(png, tables.GammaTable);
                 ASSERT_TRUE(want) << png;
                 std::remove(dump.c_str());
-                const std::string cmd =
-                    std::string(QEL_EXE) + " --dump-buffer=" + dump + " " + gamma + png + " >/dev/null";
+                const std::string cmd = std::string(QEL_EXE) + " --dump-buffer=" + dump + " " +
+                                        gamma + png + " >/dev/null";
                 ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
                 std::ifstream in(dump, std::ios::binary);
                 const std::string bytes((std::istreambuf_iterator<char>(in)), {});

@@ -15,7 +15,8 @@ namespace {
 
 std::string Bytes(std::initializer_list<int> b) {
     std::string s;
-    for (int v : b) s += char(v);
+    for (int v : b)
+        s += char(v);
     return s;
 }
 
@@ -24,12 +25,15 @@ std::string Png(const std::string& ihdr, const std::string& middle, const std::s
 }
 
 // Raw rows (filter type 0) of a grey 8-bit image with a distinct value per pixel.
-uint8_t GreyAt(int x, int y) { return uint8_t(7 * x + 31 * y + 3); }
+uint8_t GreyAt(int x, int y) {
+    return uint8_t(7 * x + 31 * y + 3);
+}
 std::string GreyRows(int w, int h) {
     std::string raw;
     for (int y = 0; y < h; ++y) {
         raw += '\0';
-        for (int x = 0; x < w; ++x) raw += char(GreyAt(x, y));
+        for (int x = 0; x < w; ++x)
+            raw += char(GreyAt(x, y));
     }
     return raw;
 }
@@ -41,7 +45,8 @@ std::string GreyPasses(int w, int h) {
         if (g.FirstColumn >= w) continue;
         for (int y = g.FirstRow; y < h; y += g.RowStep) {
             raw += '\0';
-            for (int x = g.FirstColumn; x < w; x += g.ColumnStep) raw += char(GreyAt(x, y));
+            for (int x = g.FirstColumn; x < w; x += g.ColumnStep)
+                raw += char(GreyAt(x, y));
         }
     }
     return raw;
@@ -54,7 +59,8 @@ template <class Skip> std::vector<uint8_t> GreyBits(int w, int h, Skip skip) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < padded; ++x) {
             const int sx = std::min(x, w - 1);
-            if (!skip(sx, y)) std::memset(&bits[(size_t(h - 1 - y) * padded + x) * 3], GreyAt(sx, y), 3);
+            if (!skip(sx, y))
+                std::memset(&bits[(size_t(h - 1 - y) * padded + x) * 3], GreyAt(sx, y), 3);
         }
     return bits;
 }
@@ -97,59 +103,93 @@ TEST(PngEdges, DecodesAsTheRulesSay) {
     struct Case {
         const char* name;
         std::string file;
-        std::string sameAs;         // decodes exactly like this file, or
-        std::vector<uint8_t> bits;  // to these bytes
+        std::string sameAs;        // decodes exactly like this file, or
+        std::vector<uint8_t> bits; // to these bytes
     } cases[] = {
-        {"1x1 interlaced", Png(Ihdr(1, 1, 8, 2, 1), "", Bytes({0, 10, 20, 30})), "",
+        {"1x1 interlaced",
+         Png(Ihdr(1, 1, 8, 2, 1), "", Bytes({0, 10, 20, 30})),
+         "",
          {30, 20, 10, 30, 20, 10, 30, 20, 10, 30, 20, 10}},
-        {"5 wide: the padding repeats the last column", Png(Ihdr(5, 1, 8, 0), "", Bytes({0, 1, 2, 3, 4, 5})),
-         "", {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}},
-        {"filter type 7 is used as stored", Png(Ihdr(2, 1, 8, 0), "", Bytes({7, 5, 6})), "",
+        {"5 wide: the padding repeats the last column",
+         Png(Ihdr(5, 1, 8, 0), "", Bytes({0, 1, 2, 3, 4, 5})),
+         "",
+         {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}},
+        {"filter type 7 is used as stored",
+         Png(Ihdr(2, 1, 8, 0), "", Bytes({7, 5, 6})),
+         "",
          {5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6}},
-        {"filter type 255 is used as stored", Png(Ihdr(2, 1, 8, 0), "", Bytes({255, 5, 6})), "",
+        {"filter type 255 is used as stored",
+         Png(Ihdr(2, 1, 8, 0), "", Bytes({255, 5, 6})),
+         "",
          {5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6}},
-        {"first row unfilters against zeros", Png(Ihdr(2, 1, 8, 0), "", Bytes({4, 5, 6})), "",
+        {"first row unfilters against zeros",
+         Png(Ihdr(2, 1, 8, 0), "", Bytes({4, 5, 6})),
+         "",
          {5, 5, 5, 11, 11, 11, 11, 11, 11, 11, 11, 11}},
         {"6-byte PLTE: entries 2 and up are black",
-         Png(Ihdr(4, 1, 8, 3), Chunk("PLTE", Bytes({1, 2, 3, 4, 5, 6})), Bytes({0, 0, 1, 2, 3})), "",
+         Png(Ihdr(4, 1, 8, 3), Chunk("PLTE", Bytes({1, 2, 3, 4, 5, 6})), Bytes({0, 0, 1, 2, 3})),
+         "",
          {3, 2, 1, 6, 5, 4, 0, 0, 0, 0, 0, 0}},
         {"zero-length IDAT between two IDATs",
          PngSignature + ihdr3x2 + Chunk("IDAT", compressed.substr(0, 5)) + Chunk("IDAT", "") +
              Chunk("IDAT", compressed.substr(5)) + Chunk("IEND", ""),
-         plain, {}},
+         plain,
+         {}},
         {"ancillary and unknown chunks change nothing",
          PngSignature + ihdr3x2 + Chunk("tRNS", Bytes({0, 9})) + Chunk("bKGD", Bytes({0, 9})) +
-             Chunk("tEXt", "a\0b") + Chunk("quUx", "zz") + Chunk("IDAT", compressed) + Chunk("IEND", ""),
-         plain, {}},
+             Chunk("tEXt", "a\0b") + Chunk("quUx", "zz") + Chunk("IDAT", compressed) +
+             Chunk("IEND", ""),
+         plain,
+         {}},
         {"unknown signature walked like PNG", "NOTAPNG!" + plain.substr(8), plain, {}},
         {"wrong CRCs are ignored",
-         PngSignature + Chunk("IHDR", ihdr3x2.substr(8, 13), true) + Chunk("IDAT", compressed, true) +
-             Chunk("IEND", "", true),
-         plain, {}},
-        {"IHDR compression and filter bytes ignored", Png(Ihdr(3, 2, 8, 0, 0, 7, 9), "", grey3x2), plain, {}},
+         PngSignature + Chunk("IHDR", ihdr3x2.substr(8, 13), true) +
+             Chunk("IDAT", compressed, true) + Chunk("IEND", "", true),
+         plain,
+         {}},
+        {"IHDR compression and filter bytes ignored",
+         Png(Ihdr(3, 2, 8, 0, 0, 7, 9), "", grey3x2),
+         plain,
+         {}},
         {"MNG: the first embedded image shows",
          MngSignature + Chunk("MHDR", std::string(28, '\0')) + plain.substr(8) +
-             Png(Ihdr(3, 2, 8, 0), "", GreyRows(3, 2).replace(1, 1, "\x77")).substr(8) + Chunk("MEND", ""),
-         plain, {}},
-        {"grey+alpha 16-bit ignores gAMA", Png(png16ga, Chunk("gAMA", Be32(45455)), raw16ga),
-         Png(png16ga, "", raw16ga), {}},
+             Png(Ihdr(3, 2, 8, 0), "", GreyRows(3, 2).replace(1, 1, "\x77")).substr(8) +
+             Chunk("MEND", ""),
+         plain,
+         {}},
+        {"grey+alpha 16-bit ignores gAMA",
+         Png(png16ga, Chunk("gAMA", Be32(45455)), raw16ga),
+         Png(png16ga, "", raw16ga),
+         {}},
         {"gAMA 0: every value but 0 shows as 255",
-         Png(Ihdr(3, 1, 8, 0), Chunk("gAMA", Be32(0)), Bytes({0, 0, 1, 254})), "",
+         Png(Ihdr(3, 1, 8, 0), Chunk("gAMA", Be32(0)), Bytes({0, 0, 1, 254})),
+         "",
          {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
-        {"gAMA 0.45455 on grey 128 and 64", Png(Ihdr(2, 1, 8, 0), Chunk("gAMA", Be32(45455)), Bytes({0, 128, 64})),
-         "", {56, 56, 56, 12, 12, 12, 12, 12, 12, 12, 12, 12}},
+        {"gAMA 0.45455 on grey 128 and 64",
+         Png(Ihdr(2, 1, 8, 0), Chunk("gAMA", Be32(45455)), Bytes({0, 128, 64})),
+         "",
+         {56, 56, 56, 12, 12, 12, 12, 12, 12, 12, 12, 12}},
         // Row 0's inflate takes the first IDAT's last byte, so the walk to the
         // second, past gAMA, comes before row 0 is shown.
         {"gAMA between IDATs applies from the row where the input runs out",
-         PngSignature + Ihdr(1, 2, 8, 0) + Chunk("IDAT", twoRows.substr(0, 6)) + Chunk("gAMA", Be32(45455)) +
-             Chunk("IDAT", twoRows.substr(6)) + Chunk("IEND", ""),
-         "", {12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 56, 56, 56, 56, 56, 56, 56, 56, 56, 56, 56, 56}},
+         PngSignature + Ihdr(1, 2, 8, 0) + Chunk("IDAT", twoRows.substr(0, 6)) +
+             Chunk("gAMA", Be32(45455)) + Chunk("IDAT", twoRows.substr(6)) + Chunk("IEND", ""),
+         "",
+         {12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,
+          56, 56, 56, 56, 56, 56, 56, 56, 56, 56, 56, 56}},
         {"a PLTE before gAMA is not mapped",
-         Png(Ihdr(1, 1, 8, 3), Chunk("PLTE", Bytes({128, 64, 1})) + Chunk("gAMA", Be32(45455)), Bytes({0, 0})),
-         "", {1, 64, 128, 1, 64, 128, 1, 64, 128, 1, 64, 128}},
-        {"4-bit grey 15 and 8, 2-bit grey 2", Png(Ihdr(2, 1, 4, 0), "", Bytes({0, 0xF8})), "",
+         Png(Ihdr(1, 1, 8, 3), Chunk("PLTE", Bytes({128, 64, 1})) + Chunk("gAMA", Be32(45455)),
+             Bytes({0, 0})),
+         "",
+         {1, 64, 128, 1, 64, 128, 1, 64, 128, 1, 64, 128}},
+        {"4-bit grey 15 and 8, 2-bit grey 2",
+         Png(Ihdr(2, 1, 4, 0), "", Bytes({0, 0xF8})),
+         "",
          {255, 255, 255, 136, 136, 136, 136, 136, 136, 136, 136, 136}},
-        {"2-bit grey 2", Png(Ihdr(1, 1, 2, 0), "", Bytes({0, 0x80})), "", {170, 170, 170, 170, 170, 170, 170, 170, 170, 170, 170, 170}},
+        {"2-bit grey 2",
+         Png(Ihdr(1, 1, 2, 0), "", Bytes({0, 0x80})),
+         "",
+         {170, 170, 170, 170, 170, 170, 170, 170, 170, 170, 170, 170}},
     };
     BitmapViewClass viewer;
     for (const Case& c : cases) {
@@ -176,7 +216,8 @@ TEST(PngEdges, InterlacedPassWidths) {
     auto* recorder = new Recorder(viewer.Picture);
     viewer.Decoder = recorder;
     viewer.PassGammaToDecoder();
-    const Loaded got = Load(viewer, WriteTemp("i5.png", Png(Ihdr(5, 5, 8, 0, 1), "", GreyPasses(5, 5))));
+    const Loaded got =
+        Load(viewer, WriteTemp("i5.png", Png(Ihdr(5, 5, 8, 0, 1), "", GreyPasses(5, 5))));
     ASSERT_TRUE(got.Result.IsDone()) << got.Result.Reason;
     const std::vector<std::array<int, 3>> want = {
         {1, 0, 1}, {2, 0, 1}, {3, 4, 2}, {4, 0, 1}, {4, 4, 1}, {5, 2, 3},
@@ -185,7 +226,8 @@ TEST(PngEdges, InterlacedPassWidths) {
     EXPECT_EQ(recorder->Rows, want);
     EXPECT_EQ(got.Bits, GreyBits(5, 5));
     recorder->Rows.clear();
-    ASSERT_TRUE(Load(viewer, WriteTemp("i1.png", Png(Ihdr(1, 1, 8, 0, 1), "", GreyPasses(1, 1)))).Result.IsDone());
+    ASSERT_TRUE(Load(viewer, WriteTemp("i1.png", Png(Ihdr(1, 1, 8, 0, 1), "", GreyPasses(1, 1))))
+                    .Result.IsDone());
     EXPECT_EQ(recorder->Rows, (std::vector<std::array<int, 3>>{{1, 0, 1}}));
 }
 
@@ -194,8 +236,9 @@ TEST(PngEdges, PaletteCarriesOverToTheNextFile) {
     BitmapViewClass viewer;
     // Before any palette image, the palette is all black.
     EXPECT_EQ(Load(viewer, WriteTemp("p0.png", noPlte)).Bits, std::vector<uint8_t>(12, 0));
-    ASSERT_TRUE(Load(viewer, WriteTemp("p1.png", Png(Ihdr(1, 1, 8, 3), Chunk("PLTE", Bytes({1, 2, 3, 4, 5, 6})),
-                                                   Bytes({0, 0}))))
+    ASSERT_TRUE(Load(viewer, WriteTemp("p1.png", Png(Ihdr(1, 1, 8, 3),
+                                                     Chunk("PLTE", Bytes({1, 2, 3, 4, 5, 6})),
+                                                     Bytes({0, 0}))))
                     .Result.IsDone());
     EXPECT_EQ(Load(viewer, WriteTemp("p2.png", noPlte)).Bits,
               (std::vector<uint8_t>{6, 5, 4, 3, 2, 1, 3, 2, 1, 3, 2, 1}));
@@ -208,30 +251,38 @@ TEST(PngEdges, RefusedAndUnreadableFilesFail) {
         std::string file;
         std::string reason;
     } cases[] = {
-        {"JNG", JngSignature + Chunk("JHDR", std::string(16, '\0')) + Chunk("IEND", ""), "no PNG image header"},
+        {"JNG", JngSignature + Chunk("JHDR", std::string(16, '\0')) + Chunk("IEND", ""),
+         "no PNG image header"},
         {"no IHDR", PngSignature + body, "no PNG image header"},
         {"shorter than a signature", "\x89PNG", "no PNG image header"},
         {"chunk length past the end", PngSignature + Be32(1000) + "tEXtabc", "no PNG image header"},
-        {"chunk length of 2^31 and more", PngSignature + Be32(0xFFFFFFF4u) + "tEXt" + Be32(0) + body,
-         "no PNG image header"},
-        {"palette at 16 bits", PngSignature + Ihdr(4, 4, 16, 3) + body, "unsupported colour type and bit depth"},
-        {"RGB at 4 bits", PngSignature + Ihdr(4, 4, 4, 2) + body, "unsupported colour type and bit depth"},
-        {"interlace method 2", PngSignature + Ihdr(4, 4, 8, 0, 2) + body, "unsupported interlace method"},
+        {"chunk length of 2^31 and more",
+         PngSignature + Be32(0xFFFFFFF4u) + "tEXt" + Be32(0) + body, "no PNG image header"},
+        {"palette at 16 bits", PngSignature + Ihdr(4, 4, 16, 3) + body,
+         "unsupported colour type and bit depth"},
+        {"RGB at 4 bits", PngSignature + Ihdr(4, 4, 4, 2) + body,
+         "unsupported colour type and bit depth"},
+        {"interlace method 2", PngSignature + Ihdr(4, 4, 8, 0, 2) + body,
+         "unsupported interlace method"},
         {"width 0", PngSignature + Ihdr(0, 4, 8, 0) + body, "invalid image size"},
         {"negative height", PngSignature + Ihdr(4, -4, 8, 0) + body, "invalid image size"},
-        {"row length beyond 32 bits", PngSignature + Ihdr(0x7FFFFFF0, 1, 16, 6) + body, "too large"},
+        {"row length beyond 32 bits", PngSignature + Ihdr(0x7FFFFFF0, 1, 16, 6) + body,
+         "too large"},
         {"width beyond the bitmap's", PngSignature + Ihdr(0x7FFFFFFE, 1, 1, 0) + body, "too large"},
         {"bitmap beyond the limit", PngSignature + Ihdr(100000, 100000, 8, 0) + body, "too large"},
-        {"no image data", PngSignature + Ihdr(4, 4, 8, 0) + Chunk("IEND", ""), "image data ends early"},
+        {"no image data", PngSignature + Ihdr(4, 4, 8, 0) + Chunk("IEND", ""),
+         "image data ends early"},
         {"no IEND and no data", PngSignature + Ihdr(4, 4, 8, 0), "image data ends early"},
         {"file ends inside the first IDAT",
          PngSignature + Ihdr(4, 4, 8, 0) + Chunk("IDAT", Deflate(GreyRows(4, 4))).substr(0, 8 + 12),
          "image data ends early"},
         {"data cut before the first row",
-         PngSignature + Ihdr(4, 4, 8, 0) + Chunk("IDAT", Deflate(GreyRows(4, 4)).substr(0, 2)) + Chunk("IEND", ""),
+         PngSignature + Ihdr(4, 4, 8, 0) + Chunk("IDAT", Deflate(GreyRows(4, 4)).substr(0, 2)) +
+             Chunk("IEND", ""),
          "image data ends early"},
-        {"corrupt from the start", PngSignature + Ihdr(4, 4, 8, 0) + Chunk("IDAT", "\x78\x9c\xff\xff\xff") +
-                                       Chunk("IEND", ""),
+        {"corrupt from the start",
+         PngSignature + Ihdr(4, 4, 8, 0) + Chunk("IDAT", "\x78\x9c\xff\xff\xff") +
+             Chunk("IEND", ""),
          "corrupt compressed data"},
     };
     BitmapViewClass viewer;
@@ -245,7 +296,9 @@ TEST(PngEdges, RefusedAndUnreadableFilesFail) {
     EXPECT_EQ(viewer.AllocSize(), allocated); // nothing was sized for a refused image
 
     viewer.MaxPixels = 15;
-    EXPECT_EQ(Load(viewer, WriteTemp("max.png", PngSignature + Ihdr(4, 4, 8, 0) + body)).Result.Reason, "too large");
+    EXPECT_EQ(
+        Load(viewer, WriteTemp("max.png", PngSignature + Ihdr(4, 4, 8, 0) + body)).Result.Reason,
+        "too large");
     const Loaded missing = Load(viewer, testing::TempDir() + "no such file.png");
     EXPECT_TRUE(missing.Result.IsFailed());
     EXPECT_EQ(missing.Result.Reason, "Cannot open file " + testing::TempDir() + "no such file.png");
@@ -264,7 +317,8 @@ TEST(PngEdges, TruncatedAndCorruptDataArePartial) {
         return [pass](int x, int y) {
             for (int p = 1; p <= 7; ++p) {
                 const PassGeometry& g = PassTable[p];
-                if (x % g.ColumnStep == g.FirstColumn && y % g.RowStep == g.FirstRow) return p >= pass;
+                if (x % g.ColumnStep == g.FirstColumn && y % g.RowStep == g.FirstRow)
+                    return p >= pass;
             }
             return true;
         };
@@ -275,16 +329,20 @@ TEST(PngEdges, TruncatedAndCorruptDataArePartial) {
         std::string reason;
         std::vector<uint8_t> bits;
     } cases[] = {
-        {"data ends, IEND follows", PngSignature + ihdr + Chunk("IDAT", firstRows) + Chunk("IEND", ""),
+        {"data ends, IEND follows",
+         PngSignature + ihdr + Chunk("IDAT", firstRows) + Chunk("IEND", ""),
          "image data ends early", GreyBits(6, 8, rowsFrom(3))},
         // The piece that runs past the end is not used, though row 3 lies whole in it.
         {"file ends inside the second IDAT",
-         PngSignature + ihdr + Chunk("IDAT", firstRows) + Chunk("IDAT", storedRows3And4).substr(0, 8 + 5 + 7 + 2),
+         PngSignature + ihdr + Chunk("IDAT", firstRows) +
+             Chunk("IDAT", storedRows3And4).substr(0, 8 + 5 + 7 + 2),
          "image data ends early", GreyBits(6, 8, rowsFrom(3))},
-        {"corrupt after three rows", PngSignature + ihdr + Chunk("IDAT", firstRows + "\xff\xff\xff\xff") + Chunk("IEND", ""),
+        {"corrupt after three rows",
+         PngSignature + ihdr + Chunk("IDAT", firstRows + "\xff\xff\xff\xff") + Chunk("IEND", ""),
          "corrupt compressed data", GreyBits(6, 8, rowsFrom(3))},
         {"interlaced, data ends after pass 4",
-         PngSignature + ihdrI + Chunk("IDAT", DeflatePrefix(passes.substr(0, fourPasses))) + Chunk("IEND", ""),
+         PngSignature + ihdrI + Chunk("IDAT", DeflatePrefix(passes.substr(0, fourPasses))) +
+             Chunk("IEND", ""),
          "image data ends early", GreyBits(6, 8, passesFrom(5))},
     };
     for (const Case& c : cases) {
@@ -304,12 +362,20 @@ TEST(PngEdges, GammaMapStaysInRange) {
         int32_t a;
         int want;
     } cases[] = {
-        {128, 45455, 56}, {64, 45455, 12}, {128, 100000, 128}, {0, 45455, 0}, {255, 45455, 255},
-        {1, 0, 255},      {254, 0, 255},   {0, 0, 0},
+        {128, 45455, 56},
+        {64, 45455, 12},
+        {128, 100000, 128},
+        {0, 45455, 0},
+        {255, 45455, 255},
+        {1, 0, 255},
+        {254, 0, 255},
+        {0, 0, 0},
         // 2^31 and above: the stored unsigned value, an exponent close to 0.
-        {1, INT32_MIN, 255}, {128, -1, 255},
+        {1, INT32_MIN, 255},
+        {128, -1, 255},
     };
-    for (const Case& c : cases) EXPECT_EQ(tMiNGObject::GammaMap(c.v, c.a, 100000), c.want) << c.v << " " << c.a;
+    for (const Case& c : cases)
+        EXPECT_EQ(tMiNGObject::GammaMap(c.v, c.a, 100000), c.want) << c.v << " " << c.a;
     for (int32_t a : {1, 2, 45455, 100000, INT32_MAX, INT32_MIN, -1, -100000})
         for (int v = 0; v < 256; ++v) {
             const int m = tMiNGObject::GammaMap(v, a, 100000);

@@ -10,11 +10,11 @@ TEST(Unfilter, PaethPredictorTieOrder) {
     struct Case {
         int a, b, c, want;
     } cases[] = {
-        {10, 10, 10, 10},  // all equal: a
-        {0, 30, 20, 0},    // pa = pc: a before c
-        {30, 0, 20, 0},    // pb = pc: b before c
-        {10, 30, 20, 20},  // pc = 0: c
-        {100, 0, 0, 100},  {0, 100, 100, 0}, {50, 60, 255, 50}, {255, 0, 128, 128},
+        {10, 10, 10, 10}, // all equal: a
+        {0, 30, 20, 0},   // pa = pc: a before c
+        {30, 0, 20, 0},   // pb = pc: b before c
+        {10, 30, 20, 20}, // pc = 0: c
+        {100, 0, 0, 100}, {0, 100, 100, 0}, {50, 60, 255, 50}, {255, 0, 128, 128},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PaethPredictor(uint8_t(c.a), uint8_t(c.b), uint8_t(c.c)), c.want)
@@ -29,11 +29,14 @@ TEST(Unfilter, VectorPathsMatchTheScalarOne) {
                 const int length = 1 + pixels * bpp;
                 // Slack after the row as the decoder's row buffers have it.
                 std::vector<uint8_t> prev(size_t(length) + 64), a(size_t(length) + 64);
-                for (auto& v : prev) v = uint8_t(random());
-                for (auto& v : a) v = uint8_t(random());
+                for (auto& v : prev)
+                    v = uint8_t(random());
+                for (auto& v : a)
+                    v = uint8_t(random());
                 // Extremes make the predictor's ties and wrap-around likely.
                 if (pixels == 33)
-                    for (size_t i = 0; i < a.size(); ++i) prev[i] = i % 3 ? 0 : 255;
+                    for (size_t i = 0; i < a.size(); ++i)
+                        prev[i] = i % 3 ? 0 : 255;
                 a[0] = uint8_t(type);
                 std::vector<uint8_t> b = a;
                 UnfilterRow(a.data(), prev.data(), length, bpp);

@@ -31,7 +31,8 @@ TEST(PixelMaps, EveryRequiredPictureWithItsSize) {
         int32_t width, height;
     };
     std::vector<Want> wants = {{11000, 32, 32}};
-    for (uint32_t id : ToolbarIds) wants.push_back({id, 22, 22});
+    for (uint32_t id : ToolbarIds)
+        wants.push_back({id, 22, 22});
     for (const Want& w : wants) {
         const PixelMap* m = FindPixelMap(w.id);
         ASSERT_NE(m, nullptr) << w.id;
@@ -40,7 +41,8 @@ TEST(PixelMaps, EveryRequiredPictureWithItsSize) {
         EXPECT_EQ(m->Height, w.height) << w.id;
     }
     // 12011 (full screen) has no button and so no picture.
-    for (uint32_t id : {0u, 11999u, 12011u, 12013u, 0xFFFFFFFFu}) EXPECT_EQ(FindPixelMap(id), nullptr) << id;
+    for (uint32_t id : {0u, 11999u, 12011u, 12013u, 0xFFFFFFFFu})
+        EXPECT_EQ(FindPixelMap(id), nullptr) << id;
 }
 
 // The tables must hold exactly what the text maps say: a converter that drops
@@ -72,16 +74,20 @@ TEST(PixelMaps, ToolbarPicturesKeepTheEdgeFreeAndDiffer) {
     for (uint32_t id : ToolbarIds) {
         const PixelMap& m = *FindPixelMap(id);
         for (int i = 0; i < m.Width; ++i) {
-            EXPECT_TRUE(IsBackground(m, i, 0) && IsBackground(m, i, m.Height - 1)) << id << " column " << i;
-            EXPECT_TRUE(IsBackground(m, 0, i) && IsBackground(m, m.Width - 1, i)) << id << " row " << i;
+            EXPECT_TRUE(IsBackground(m, i, 0) && IsBackground(m, i, m.Height - 1))
+                << id << " column " << i;
+            EXPECT_TRUE(IsBackground(m, 0, i) && IsBackground(m, m.Width - 1, i))
+                << id << " row " << i;
         }
         int drawn = 0;
         for (int y = 0; y < m.Height; ++y)
-            for (int x = 0; x < m.Width; ++x) drawn += !IsBackground(m, x, y);
+            for (int x = 0; x < m.Width; ++x)
+                drawn += !IsBackground(m, x, y);
         EXPECT_GT(drawn, m.Width * m.Height / 8) << id << " is too faint to read";
         for (uint32_t other : ToolbarIds) {
             if (other <= id) continue;
-            EXPECT_NE(std::memcmp(m.Rgb, FindPixelMap(other)->Rgb, size_t(m.Width) * m.Height * 3), 0)
+            EXPECT_NE(std::memcmp(m.Rgb, FindPixelMap(other)->Rgb, size_t(m.Width) * m.Height * 3),
+                      0)
                 << id << " and " << other << " are the same picture";
         }
     }

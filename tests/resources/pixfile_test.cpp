@@ -58,7 +58,8 @@ TEST(PixFile, RefusesBadMapsNamingTheLine) {
         {"colour not hex", "pixmap 5 1x1\npalette\nk #12G456\npixels\nk\n", 3, "\"#12G456\""},
         {"colour without #", "pixmap 5 1x1\npalette\nk 123456\npixels\nk\n", 3, "\"123456\""},
         {"entry without colour", "pixmap 5 1x1\npalette\nk\npixels\nk\n", 3, "palette entry"},
-        {"key of two characters", "pixmap 5 1x1\npalette\nkk #000000\npixels\nk\n", 3, "palette entry"},
+        {"key of two characters", "pixmap 5 1x1\npalette\nkk #000000\npixels\nk\n", 3,
+         "palette entry"},
         {"extra word", "pixmap 5 1x1\npalette\nk #000000 x\npixels\nk\n", 3, "palette entry"},
         {"key defined twice", "pixmap 5 1x1\npalette\nk #000000\nk #FFFFFF\npixels\nk\n", 4,
          "defined twice"},
@@ -77,7 +78,8 @@ TEST(PixFile, RefusesBadMapsNamingTheLine) {
         const auto* error = std::get_if<pix::Error>(&result);
         ASSERT_NE(error, nullptr) << c.what;
         EXPECT_EQ(error->Line, c.line) << c.what << ": " << error->Message;
-        EXPECT_NE(error->Message.find(c.message), std::string::npos) << c.what << ": " << error->Message;
+        EXPECT_NE(error->Message.find(c.message), std::string::npos)
+            << c.what << ": " << error->Message;
     }
 }
 
@@ -90,13 +92,15 @@ struct ConvertRun {
 
 ConvertRun Convert(const fs::path& out, const std::vector<fs::path>& inputs) {
     std::string command = std::string("'") + QEL_PIXMAP_CONVERT + "' '" + out.string() + "'";
-    for (const fs::path& in : inputs) command += " '" + in.string() + "'";
+    for (const fs::path& in : inputs)
+        command += " '" + in.string() + "'";
     command += " 2>&1";
     ConvertRun run{-1, {}};
     FILE* p = popen(command.c_str(), "r");
     if (!p) return run;
     char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, p)) run.Output.append(buffer, n);
+    while (size_t n = fread(buffer, 1, sizeof buffer, p))
+        run.Output.append(buffer, n);
     int status = pclose(p);
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -122,13 +126,15 @@ TEST(PixmapConvert, StopsTheBuildAtTheFaultyFile) {
     fs::path bad = Write(dir, "8-bad.pix", "pixmap 8 2x1\npalette\nk #000000\npixels\nkq\n");
     ConvertRun run = Convert(out, {good, bad});
     EXPECT_EQ(run.Status, 1) << run.Output;
-    EXPECT_NE(run.Output.find(bad.string() + ":5: error: unknown key 'q'"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find(bad.string() + ":5: error: unknown key 'q'"), std::string::npos)
+        << run.Output;
     EXPECT_FALSE(fs::exists(out));
 
     fs::path twin = Write(dir, "7-twin.pix", "pixmap 7 1x1\npalette\nk #000000\npixels\nk\n");
     run = Convert(out, {good, twin});
     EXPECT_EQ(run.Status, 1) << run.Output;
-    EXPECT_NE(run.Output.find(":1: error: id 7 is already used by"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find(":1: error: id 7 is already used by"), std::string::npos)
+        << run.Output;
     EXPECT_FALSE(fs::exists(out));
 
     run = Convert(out, {good});

@@ -8,7 +8,7 @@
 namespace qel::test {
 
 class TempTree {
-public:
+  public:
     TempTree() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "qel-XXXXXX").string();
         Root = ::mkdtemp(tmpl.data());
@@ -44,13 +44,13 @@ public:
 
 // Runs in the given folder for the lifetime of the object.
 class InFolder {
-public:
+  public:
     explicit InFolder(const std::string& folder) : Saved(std::filesystem::current_path()) {
         std::filesystem::current_path(folder);
     }
     ~InFolder() { std::filesystem::current_path(Saved); }
 
-private:
+  private:
     std::filesystem::path Saved;
 };
 

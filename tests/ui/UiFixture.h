@@ -9,7 +9,7 @@
 #include <string>
 
 class UiTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         qel::headless::Options o;
         o.Width = 800;

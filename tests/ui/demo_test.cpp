@@ -21,8 +21,7 @@ std::vector<std::string> RunLayoutDemo(const std::string& script, int& status) {
 std::vector<std::string> With(const std::vector<std::string>& lines, const std::string& what) {
     std::vector<std::string> v;
     for (const std::string& l : lines)
-        if (l.find(what) != std::string::npos)
-            v.push_back(l);
+        if (l.find(what) != std::string::npos) v.push_back(l);
     return v;
 }
 
@@ -54,9 +53,10 @@ TEST(LayoutDemo, TheToolbarFloatsWhenDraggedOutAndDocksAsARowNearTheTop) {
 TEST(LayoutDemo, HoverShowsTheBubbleAndAClickReachesTheMainClient) {
     int status = 0;
     // The button of command 12005 at (133, 566).
-    auto lines = RunLayoutDemo("move 144 577\nwait 699\nprint tree\nwait 1\nprint tree\n"
-                               "click 144 577\nprint title\nmove 500 300\nprint tree\nclick 144 373\n",
-                               status);
+    auto lines =
+        RunLayoutDemo("move 144 577\nwait 699\nprint tree\nwait 1\nprint tree\n"
+                      "click 144 577\nprint title\nmove 500 300\nprint tree\nclick 144 373\n",
+                      status);
     EXPECT_EQ(status, 0);
     auto bubbles = With(lines, " 28674 ");
     ASSERT_EQ(bubbles.size(), 1u);

@@ -17,7 +17,8 @@ std::string Geometry(const SWP& p) {
 }
 
 LayoutDef Plain(ULONG id) {
-    return LayoutDef{LF_PLAIN, UiTest::PlainClass, "", WS_VISIBLE, id, nullptr, nullptr, nullptr, nullptr, 0};
+    return LayoutDef{
+        LF_PLAIN, UiTest::PlainClass, "", WS_VISIBLE, id, nullptr, nullptr, nullptr, nullptr, 0};
 }
 
 const LayoutDef FirstDef = Plain(FirstId);
@@ -38,31 +39,34 @@ struct SplitCase {
 
 const SplitCase SplitCases[] = {
     {"one child takes the area", LF_STACKED, false, 0, 300, 200, "0,0,300,200", "", "0,0,300,0"},
-    {"hidden first", LF_SIDEBYSIDE | LF_FIRSTHIDDEN, true, 0, 300, 200, "0,0,0,0", "0,0,300,200", "0,0,300,0"},
+    {"hidden first", LF_SIDEBYSIDE | LF_FIRSTHIDDEN, true, 0, 300, 200, "0,0,0,0", "0,0,300,200",
+     "0,0,300,0"},
     // Nothing to place: the client keeps the area.
-    {"both hidden", LF_SIDEBYSIDE | LF_FIRSTHIDDEN | LF_SECONDHIDDEN, true, 0, 300, 200, "0,0,0,0", "0,0,0,0",
-     "0,0,300,200"},
-    {"401 at 50% with bar", LF_SIDEBYSIDE | LF_BAR, true, 0, 401, 100, "0,0,200,100", "202,0,199,100",
-     "200,0,2,100"},
-    {"bar taken from the first", LF_SIDEBYSIDE | LF_BAR | LF_FIRSTFIXED, true, 0, 401, 100, "0,0,198,100",
-     "200,0,201,100", "198,0,2,100"},
+    {"both hidden", LF_SIDEBYSIDE | LF_FIRSTHIDDEN | LF_SECONDHIDDEN, true, 0, 300, 200, "0,0,0,0",
+     "0,0,0,0", "0,0,300,200"},
+    {"401 at 50% with bar", LF_SIDEBYSIDE | LF_BAR, true, 0, 401, 100, "0,0,200,100",
+     "202,0,199,100", "200,0,2,100"},
+    {"bar taken from the first", LF_SIDEBYSIDE | LF_BAR | LF_FIRSTFIXED, true, 0, 401, 100,
+     "0,0,198,100", "200,0,201,100", "198,0,2,100"},
     {"fixed second 120 in 500", LF_SIDEBYSIDE | LF_FIXED | LF_SECONDFIXED, true, 120, 500, 100,
      "0,0,380,100", "380,0,120,100", "0,0,0,0"},
-    {"fixed second with bar", LF_SIDEBYSIDE | LF_FIXED | LF_SECONDFIXED | LF_BAR, true, 120, 500, 100,
-     "0,0,380,100", "382,0,118,100", "380,0,2,100"},
+    {"fixed second with bar", LF_SIDEBYSIDE | LF_FIXED | LF_SECONDFIXED | LF_BAR, true, 120, 500,
+     100, "0,0,380,100", "382,0,118,100", "380,0,2,100"},
     {"fixed first", LF_SIDEBYSIDE | LF_FIXED | LF_FIRSTFIXED, true, 120, 500, 100, "0,0,120,100",
      "120,0,380,100", "0,0,0,0"},
-    {"share 3 is 30%", LF_SIDEBYSIDE | LayoutShare(3), true, 0, 500, 100, "0,0,150,100", "150,0,350,100",
-     "0,0,0,0"},
-    {"share 12 is 50%", LF_SIDEBYSIDE | LayoutShare(12), true, 0, 500, 100, "0,0,250,100", "250,0,250,100",
-     "0,0,0,0"},
+    {"share 3 is 30%", LF_SIDEBYSIDE | LayoutShare(3), true, 0, 500, 100, "0,0,150,100",
+     "150,0,350,100", "0,0,0,0"},
+    {"share 12 is 50%", LF_SIDEBYSIDE | LayoutShare(12), true, 0, 500, 100, "0,0,250,100",
+     "250,0,250,100", "0,0,0,0"},
     {"stacked with bar", LF_STACKED | LF_BAR, true, 0, 100, 401, "0,0,100,200", "0,202,100,199",
      "0,200,100,2"},
-    {"total below the bar clamps at 0", LF_SIDEBYSIDE | LF_BAR, true, 0, 1, 50, "0,0,0,50", "2,0,0,50",
-     "0,0,2,50"},
+    {"total below the bar clamps at 0", LF_SIDEBYSIDE | LF_BAR, true, 0, 1, 50, "0,0,0,50",
+     "2,0,0,50", "0,0,2,50"},
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class SplitTest : public UiTest, public ::testing::WithParamInterface<SplitCase> {};
 
@@ -79,14 +83,12 @@ TEST_P(SplitTest, FormatsChildrenAndBar) {
     EXPECT_EQ(Geometry(Pos(WinWindowFromID(frame, FID_CLIENT))), c.Client);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, SplitTest, ::testing::ValuesIn(SplitCases),
-                         [](const auto& info) {
-                             std::string n = info.param.Name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cells, SplitTest, ::testing::ValuesIn(SplitCases), [](const auto& test) {
+    std::string n = test.param.Name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 const ToolbarItem OneSeparator[] = {{SeparatorId, ""}, {0, ""}};
 
@@ -117,7 +119,8 @@ TEST_F(UiTest, DockedToolbarsStackOutwardsAndSideBarsFitBetween) {
 
 TEST_F(UiTest, FindWindowSearchesToolbarsThenCellThenChildren) {
     const LayoutDef pane = Plain(11002);
-    LayoutDef paneFrame = Cell(LF_STACKED, &pane, nullptr, 0, FCF_VERTSCROLL | FCF_HORZSCROLL, 11001);
+    LayoutDef paneFrame =
+        Cell(LF_STACKED, &pane, nullptr, 0, FCF_VERTSCROLL | FCF_HORZSCROLL, 11001);
     LayoutDef main = Cell(LF_STACKED, &paneFrame, nullptr, 0, FCF_TITLEBAR | FCF_SIZEBORDER, 11000);
     HWND frame = CreateCell(0, HWND_DESKTOP, &main);
     ASSERT_NE(frame, 0u);
@@ -215,7 +218,8 @@ TwoChildCell MakeTwoChildCell(const LayoutDef& def) {
 }
 
 TEST_F(UiTest, FourTurnsRestoreTheCell) {
-    LayoutDef def = Cell(LF_SIDEBYSIDE | LF_BAR | LF_FIRSTFIXED | LayoutShare(3), &FirstDef, &SecondDef);
+    LayoutDef def =
+        Cell(LF_SIDEBYSIDE | LF_BAR | LF_FIRSTFIXED | LayoutShare(3), &FirstDef, &SecondDef);
     TwoChildCell c = MakeTwoChildCell(def);
     ASSERT_NE(c.Rec, nullptr);
     ULONG flags = c.Rec->Flags;
@@ -225,15 +229,24 @@ TEST_F(UiTest, FourTurnsRestoreTheCell) {
     for (int turn = 1; turn <= 4; ++turn) {
         bar = DesktopRect(WinWindowFromID(c.Frame, FID_CLIENT));
         char line[64];
-        std::snprintf(line, sizeof line, "click %d %d right\n", bar.xLeft + (bar.xRight - bar.xLeft) / 2,
+        std::snprintf(line, sizeof line, "click %d %d right\n",
+                      bar.xLeft + (bar.xRight - bar.xLeft) / 2,
                       bar.yBottom + (bar.yTop - bar.yBottom) / 2);
         Run(line);
         SWP a = Pos(c.First), b = Pos(c.Second);
         switch (turn) {
-        case 1: EXPECT_GT(a.y, b.y) << "the left child goes to the top"; break;
-        case 2: EXPECT_GT(a.x, b.x) << "the top child goes to the right"; break;
-        case 3: EXPECT_LT(a.y, b.y) << "the right child goes to the bottom"; break;
-        default: EXPECT_LT(a.x, b.x); break;
+        case 1:
+            EXPECT_GT(a.y, b.y) << "the left child goes to the top";
+            break;
+        case 2:
+            EXPECT_GT(a.x, b.x) << "the top child goes to the right";
+            break;
+        case 3:
+            EXPECT_LT(a.y, b.y) << "the right child goes to the bottom";
+            break;
+        default:
+            EXPECT_LT(a.x, b.x);
+            break;
         }
     }
     EXPECT_EQ(c.Rec->Flags, flags);
@@ -253,8 +266,8 @@ TEST_F(UiTest, DraggingTheBarKeepsTheShareWithin2And98) {
     Run("press " + std::to_string(bar.xLeft) + " " + std::to_string(y) + "\nrelease " +
         std::to_string(bar.xLeft) + " " + std::to_string(y) + "\n");
     EXPECT_EQ(c.Rec->Percent, 50);
-    Run("press " + std::to_string(bar.xLeft) + " " + std::to_string(y) + "\nmove 0 " + std::to_string(y) +
-        "\nrelease 0 " + std::to_string(y) + "\n");
+    Run("press " + std::to_string(bar.xLeft) + " " + std::to_string(y) + "\nmove 0 " +
+        std::to_string(y) + "\nrelease 0 " + std::to_string(y) + "\n");
     EXPECT_EQ(c.Rec->Percent, 2);
     EXPECT_EQ(Pos(c.First).cx, 8); // 401 * 2 / 100
     bar = DesktopRect(WinWindowFromID(c.Frame, FID_CLIENT));
@@ -263,12 +276,14 @@ TEST_F(UiTest, DraggingTheBarKeepsTheShareWithin2And98) {
     EXPECT_EQ(c.Rec->Percent, 98);
     bar = DesktopRect(WinWindowFromID(c.Frame, FID_CLIENT));
     Run("press " + std::to_string(bar.xLeft) + " " + std::to_string(y) + "\nmove " +
-        std::to_string(100 + 100) + " " + std::to_string(y) + "\nrelease 200 " + std::to_string(y) + "\n");
+        std::to_string(100 + 100) + " " + std::to_string(y) + "\nrelease 200 " + std::to_string(y) +
+        "\n");
     EXPECT_EQ(c.Rec->Percent, 24); // the bar 100 pixels into the 401
 }
 
 TEST_F(UiTest, FixedModeBarIgnoresTheMouse) {
-    LayoutDef def = Cell(LF_SIDEBYSIDE | LF_BAR | LF_FIXED | LF_SECONDFIXED, &FirstDef, &SecondDef, 100);
+    LayoutDef def =
+        Cell(LF_SIDEBYSIDE | LF_BAR | LF_FIXED | LF_SECONDFIXED, &FirstDef, &SecondDef, 100);
     TwoChildCell c = MakeTwoChildCell(def);
     RECTL bar = DesktopRect(WinWindowFromID(c.Frame, FID_CLIENT));
     ULONG flags = c.Rec->Flags;

@@ -29,16 +29,23 @@ MRESULT CommandLog(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-const LayoutDef Pane{LF_PLAIN, UiTest::PlainClass, "", WS_VISIBLE, PaneId, nullptr, nullptr, nullptr, nullptr, 0};
-const LayoutDef PaneFrame{LF_STACKED, nullptr, "pane", 0x800000C0, 11001, &Pane, nullptr, nullptr, nullptr, 0};
-const LayoutDef MainFrame{LF_STACKED, nullptr, "QEL:", 0xC83B, 11000, &PaneFrame, nullptr, nullptr, CommandLog, 0};
+const LayoutDef Pane{
+    LF_PLAIN, UiTest::PlainClass, "", WS_VISIBLE, PaneId, nullptr, nullptr, nullptr, nullptr, 0};
+const LayoutDef PaneFrame{LF_STACKED, nullptr, "pane",  0x800000C0, 11001,
+                          &Pane,      nullptr, nullptr, nullptr,    0};
+const LayoutDef MainFrame{LF_STACKED, nullptr, "QEL:",  0xC83B,     11000,
+                          &PaneFrame, nullptr, nullptr, CommandLog, 0};
 
-std::string At(const POINTL& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+std::string At(const POINTL& p) {
+    return std::to_string(p.x) + " " + std::to_string(p.y);
+}
 
-POINTL Centre(const RECTL& r) { return {(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2}; }
+POINTL Centre(const RECTL& r) {
+    return {(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2};
+}
 
 class ToolbarTest : public UiTest {
-public:
+  public:
     void SetUp() override {
         UiTest::SetUp();
         std::vector<BYTE> rgb(22 * 22 * 3);
@@ -60,7 +67,9 @@ public:
         EXPECT_NE(Toolbar, 0u);
         return Toolbar;
     }
-    ULONG Flags() const { return LONGFROMMR(WinSendMsg(Toolbar, LM_QUERYTOOLBARFLAGS, nullptr, nullptr)); }
+    ULONG Flags() const {
+        return LONGFROMMR(WinSendMsg(Toolbar, LM_QUERYTOOLBARFLAGS, nullptr, nullptr));
+    }
     HWND Item(ULONG id) const { return WinWindowFromID(Toolbar, id); }
     RECTL Grip() const { return DesktopRect(WinWindowFromID(Toolbar, FID_CLIENT)); }
     void DragGrip(LONG dx, LONG dy) {
@@ -140,7 +149,8 @@ TEST_F(ToolbarTest, FindWindowAnswers) {
     ToolbarRecord* rec = QueryToolbarRecord(Toolbar);
     EXPECT_EQ(HWNDFROMMP(WinSendMsg(Toolbar, LM_FINDWINDOW, MPFROMLONG(SeparatorId), nullptr)),
               rec->ItemWindows[14]);
-    EXPECT_EQ(FindLayoutWindow(PaneId, Frame), WinWindowFromID(WinWindowFromID(Frame, 11001), PaneId));
+    EXPECT_EQ(FindLayoutWindow(PaneId, Frame),
+              WinWindowFromID(WinWindowFromID(Frame, 11001), PaneId));
     EXPECT_EQ(FindLayoutWindow(12005, Frame), Item(12005));
     EXPECT_EQ(FindLayoutWindow(ProgramToolbarId, Frame), Toolbar);
 }
@@ -281,7 +291,8 @@ TEST_F(ToolbarTest, HoverRaisesTheEdgeAndHoldsTheCapture) {
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), button);
     auto shot = qel::headless::Snapshot();
     HPS hps = WinGetPS(button);
-    uint32_t white = GpiQueryRGBColor(hps, 0, CLR_WHITE), dark = GpiQueryRGBColor(hps, 0, CLR_DARKGRAY);
+    uint32_t white = GpiQueryRGBColor(hps, 0, CLR_WHITE),
+             dark = GpiQueryRGBColor(hps, 0, CLR_DARKGRAY);
     WinReleasePS(hps);
     EXPECT_EQ(shot.At(r.xLeft, r.yTop - 1), white);
     EXPECT_EQ(shot.At(r.xRight - 1, r.yBottom), dark);
@@ -310,8 +321,8 @@ TEST_F(ToolbarTest, BubbleShowsAfter700msAtTheColumnButtonsRightEdge) {
     EXPECT_EQ(b.yTop, r.yBottom);
     EXPECT_TRUE(WinIsWindowVisible(Bubble()));
     char font[32] = {};
-    WinQueryPresParam(WinWindowFromID(Bubble(), FID_CLIENT), PP_FONTNAMESIZE, 0, nullptr, sizeof font, font,
-                      QPF_NOINHERIT);
+    WinQueryPresParam(WinWindowFromID(Bubble(), FID_CLIENT), PP_FONTNAMESIZE, 0, nullptr,
+                      sizeof font, font, QPF_NOINHERIT);
     EXPECT_STREQ(font, "9.WarpSans");
     // Moving inside or clicking leaves it; the click still posts.
     Run("move " + At({r.xLeft + 3, r.yBottom + 3}) + "\nclick " + At(Centre(r)) + "\nwait 2000\n");
@@ -382,12 +393,12 @@ TEST_F(ToolbarTest, AnEmptyItemTextComesFromTheStringResources) {
     ASSERT_NE(Toolbar, 0u);
     Run("move " + At(Centre(DesktopRect(Item(12002)))) + "\nwait 700\n");
     EXPECT_EQ(BubbleText(), " from the strings ");
-    Run("move " + At(Centre(DesktopRect(Item(12001)))) + "\nmove " + At(Centre(DesktopRect(Item(12001)))) +
-        "\nwait 700\n");
+    Run("move " + At(Centre(DesktopRect(Item(12001)))) + "\nmove " +
+        At(Centre(DesktopRect(Item(12001)))) + "\nwait 700\n");
     EXPECT_EQ(BubbleText(), ""); // no string of that id: the text stays empty
     // A longer string is cut to what a 32-byte buffer holds.
-    Run("move " + At(Centre(DesktopRect(Item(12003)))) + "\nmove " + At(Centre(DesktopRect(Item(12003)))) +
-        "\nwait 700\n");
+    Run("move " + At(Centre(DesktopRect(Item(12003)))) + "\nmove " +
+        At(Centre(DesktopRect(Item(12003)))) + "\nwait 700\n");
     EXPECT_EQ(BubbleText(), "0123456789012345678901234567890");
 }
 

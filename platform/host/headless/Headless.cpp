@@ -41,7 +41,9 @@ State& St() {
     return s;
 }
 
-uint64_t HostNow() { return St().Clock; }
+uint64_t HostNow() {
+    return St().Clock;
+}
 
 void HostWake() {
     State& s = St();
@@ -65,8 +67,7 @@ void Print(const std::string& line) {
 // The pointer moves only when it goes somewhere new.
 void MoveTo(int32_t x, int32_t y) {
     State& s = St();
-    if (s.PointerKnown && s.Pointer.x == x && s.Pointer.y == y)
-        return;
+    if (s.PointerKnown && s.Pointer.x == x && s.Pointer.y == y) return;
     s.Pointer = POINTL{x, y};
     s.PointerKnown = true;
     pm::HostMouse(pm::MouseAction::Move, 1, x, y);
@@ -145,8 +146,7 @@ bool Execute(const Command& c) {
         WinQueryPointerPos(HWND_DESKTOP, &p);
         bool queued = c.What == Command::Drop ? pm::HostDropFiles(p.x, p.y, AbsolutePaths(c.Paths))
                                               : pm::HostDropColour(p.x, p.y, c.Colour);
-        if (!queued)
-            std::fprintf(stderr, "line %d: the drop was refused\n", c.Line);
+        if (!queued) std::fprintf(stderr, "line %d: the drop was refused\n", c.Line);
         return queued;
     }
     }
@@ -165,19 +165,16 @@ void HostWait(uint64_t untilMs) {
     while (true) {
         if (s.Waiting) {
             if (untilMs <= s.WaitTarget) {
-                if (untilMs > s.Clock)
-                    s.Clock = untilMs; // the timer then due fires next
+                if (untilMs > s.Clock) s.Clock = untilMs; // the timer then due fires next
                 return;
             }
             s.Clock = s.WaitTarget;
             s.Waiting = false;
             continue;
         }
-        if (s.Next >= s.Script.size())
-            break;
+        if (s.Next >= s.Script.size()) break;
         const Command& c = s.Script[s.Next++];
-        if (Execute(c))
-            return;
+        if (Execute(c)) return;
     }
     if (!s.Done) {
         s.Done = true;
@@ -196,8 +193,7 @@ void HostWait(uint64_t untilMs) {
 } // namespace
 
 uint32_t Image::At(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || x >= Width || y >= Height)
-        return 0;
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return 0;
     return Pixels[size_t(Height - 1 - y) * size_t(Width) + size_t(x)];
 }
 
@@ -210,7 +206,8 @@ bool ParseDesktop(const std::string& value, int32_t& width, int32_t& height, std
         return out >= 64 && out <= 16384;
     };
     int32_t w = 0, h = 0;
-    if (x == std::string::npos || !number(value.substr(0, x), w) || !number(value.substr(x + 1), h)) {
+    if (x == std::string::npos || !number(value.substr(0, x), w) ||
+        !number(value.substr(x + 1), h)) {
         error = "--desktop wants WxH, each 64 to 16384";
         return false;
     }
@@ -252,15 +249,16 @@ bool Start(const Options& options, std::string& error) {
     return true;
 }
 
-void Stop() { pm::SetHost(nullptr); }
+void Stop() {
+    pm::SetHost(nullptr);
+}
 
 bool RunScript(const std::string& text, std::string* error) {
     State& s = St();
     std::string why;
     std::vector<Command> script;
     if (!ParseScript(text, script, why)) {
-        if (error)
-            *error = why;
+        if (error) *error = why;
         return false;
     }
     s.Script = std::move(script);
@@ -270,10 +268,8 @@ bool RunScript(const std::string& text, std::string* error) {
     s.Done = false;
     QMSG q;
     while (true) {
-        if (!WinGetMsg(1, &q, 0, 0, 0))
-            return false;
-        if (q.msg == WM_NULL && !q.hwnd && s.Done)
-            return true;
+        if (!WinGetMsg(1, &q, 0, 0, 0)) return false;
+        if (q.msg == WM_NULL && !q.hwnd && s.Done) return true;
         WinDispatchMsg(1, &q);
     }
 }
@@ -286,14 +282,12 @@ Image Snapshot() {
     pm::ForEachTopLevel([&](const pm::TopLevelView& v) {
         for (int32_t r = 0; r < v.Height; ++r) {
             int32_t dy = v.Y + v.Height - 1 - r; // desktop y of this surface row
-            if (dy < 0 || dy >= img.Height)
-                continue;
+            if (dy < 0 || dy >= img.Height) continue;
             uint32_t* dst = img.Pixels.data() + size_t(img.Height - 1 - dy) * size_t(img.Width);
             const uint32_t* src = v.Pixels + size_t(r) * size_t(v.Stride);
             for (int32_t c = 0; c < v.Width; ++c) {
                 int32_t dx = v.X + c;
-                if (dx >= 0 && dx < img.Width)
-                    dst[dx] = src[c];
+                if (dx >= 0 && dx < img.Width) dst[dx] = src[c];
             }
         }
     });
@@ -318,8 +312,12 @@ Image Snapshot() {
     return img;
 }
 
-uint64_t Clock() { return St().Clock; }
+uint64_t Clock() {
+    return St().Clock;
+}
 
-void SetOutput(std::function<void(const std::string&)> sink) { St().Output = std::move(sink); }
+void SetOutput(std::function<void(const std::string&)> sink) {
+    St().Output = std::move(sink);
+}
 
 } // namespace qel::headless

@@ -10,7 +10,7 @@ namespace qel::headless {
 
 struct Options {
     int32_t Width = 1024, Height = 768;
-    std::string ScriptPath;  // run by the message loop; the loop quits at its end
+    std::string ScriptPath; // run by the message loop; the loop quits at its end
 };
 
 // Reads "--desktop=WxH" (false with a reason when malformed).

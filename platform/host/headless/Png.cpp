@@ -23,8 +23,9 @@ bool WritePng(const Image& image, const std::string& path, std::string& error) {
     bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
-        png_set_IHDR(png, info, png_uint_32(image.Width), png_uint_32(image.Height), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, png_uint_32(image.Width), png_uint_32(image.Height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (int32_t y = 0; y < image.Height; ++y) {
             const uint32_t* src = image.Pixels.data() + size_t(y) * size_t(image.Width);
@@ -39,10 +40,8 @@ bool WritePng(const Image& image, const std::string& path, std::string& error) {
     } else
         ok = false;
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    if (std::fclose(f) != 0)
-        ok = false;
-    if (!ok)
-        error = "cannot write " + path;
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) error = "cannot write " + path;
     return ok;
 }
 

@@ -9,21 +9,35 @@
 namespace qel::headless {
 
 struct KeyStroke {
-    uint16_t VKey = 0;  // VK_ value or 0
-    uint16_t Char = 0;  // character or 0
-    uint16_t Mods = 0;  // KC_SHIFT, KC_CTRL, KC_ALT
+    uint16_t VKey = 0; // VK_ value or 0
+    uint16_t Char = 0; // character or 0
+    uint16_t Mods = 0; // KC_SHIFT, KC_CTRL, KC_ALT
 };
 
 struct Command {
-    enum Kind { Key, Type, Move, Click, DblClick, Press, Release, Wait, Idle, Screenshot,
-                PrintTitle, PrintTree, Drop, DropColor } What = Idle;
+    enum Kind {
+        Key,
+        Type,
+        Move,
+        Click,
+        DblClick,
+        Press,
+        Release,
+        Wait,
+        Idle,
+        Screenshot,
+        PrintTitle,
+        PrintTree,
+        Drop,
+        DropColor
+    } What = Idle;
     int Line = 0;
     int32_t X = 0, Y = 0;
     int Button = 1;
     uint32_t Ms = 0;
     uint32_t Colour = 0;
-    std::vector<KeyStroke> Keys; // Key: one stroke; Type: one per character
-    std::string Text;            // Screenshot: file
+    std::vector<KeyStroke> Keys;    // Key: one stroke; Type: one per character
+    std::string Text;               // Screenshot: file
     std::vector<std::string> Paths; // Drop: one item per path
 };
 
