@@ -1,4 +1,4 @@
-#include "Dump.h"
+#include "app/Dump.h"
 
 #include <cstdio>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 // Picture dumps: the picture buffer as a BMP file, for tests and scripts.
-#include "MkBMP.h"
+#include "core/MkBMP.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "GetOpt.h"
+#include "app/GetOpt.h"
 
 namespace qel {
 

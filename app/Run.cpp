@@ -1,8 +1,8 @@
-#include "Run.h"
+#include "app/Run.h"
 
-#include "Dump.h"
-#include "PictureBitmap.h"
-#include "Shell.h"
+#include "app/Dump.h"
+#include "core/PictureBitmap.h"
+#include "app/Shell.h"
 
 #include <ostream>
 

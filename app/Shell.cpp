@@ -1,6 +1,6 @@
-#include "Shell.h"
+#include "app/Shell.h"
 
-#include "GetOpt.h"
+#include "app/GetOpt.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Program-wide state of the application shell, the viewer's creation and the
 // command line.
-#include "GraphData.h"
+#include "core/GraphData.h"
 
 #include <cstdint>
 #include <memory>

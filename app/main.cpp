@@ -1,5 +1,5 @@
 // qel: a picture viewer.
-#include "Run.h"
+#include "app/Run.h"
 
 #include <iostream>
 

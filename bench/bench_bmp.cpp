@@ -1,6 +1,6 @@
 // BMP loading, device-bitmap decoding and the stretch into a pane, on a
 // 6000 x 4000 picture made at start-up (24-bit and 8-bit).
-#include "PictureBitmap.h"
+#include "core/PictureBitmap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Building the picture list from a folder of many files, flat and recursive.
-#include "GraphData.h"
+#include "core/GraphData.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // LoadJpeg into the picture buffer against TurboJPEG's tjDecompress2 to
 // bottom-up blue-green-red, over the same in-memory photographs in one run.
-#include "MkBMP.h"
+#include "core/MkBMP.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>

@@ -1,8 +1,8 @@
 // PNG decode throughput: our decoder into the picture buffer against libpng
 // (classic API, BGR 8-bit), libspng (RGB8) and stb_image (3 channels), over
 // the same files, with zlib's one-shot inflate of the image data as the bound.
-#include "MiNG.h"
-#include "MkBMP.h"
+#include "png/MiNG.h"
+#include "core/MkBMP.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

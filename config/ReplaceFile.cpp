@@ -1,6 +1,6 @@
-#include "ReplaceFile.h"
+#include "config/ReplaceFile.h"
 
-#include "os/File.h"
+#include "platform/os/File.h"
 
 #include <atomic>
 #include <cerrno>

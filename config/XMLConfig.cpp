@@ -1,7 +1,7 @@
-#include "XMLConfig.h"
+#include "config/XMLConfig.h"
 
-#include "ReplaceFile.h"
-#include "os/File.h"
+#include "config/ReplaceFile.h"
+#include "platform/os/File.h"
 
 #include <algorithm>
 #include <iostream>

@@ -3,7 +3,7 @@
 // opened and written back whole when it is closed. Values are addressed by
 // slash-separated paths: every segment but the last names an element below
 // the document element, the last one an attribute ("qel/window/x").
-#include "XmlTree.h"
+#include "config/XmlTree.h"
 
 #include <cstdint>
 #include <stdexcept>

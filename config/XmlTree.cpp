@@ -1,4 +1,4 @@
-#include "XmlTree.h"
+#include "config/XmlTree.h"
 
 #include <algorithm>
 #include <cstdint>

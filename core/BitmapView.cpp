@@ -1,9 +1,9 @@
 // BMP reader: copies a BMP file's info header, colour table and bits into the
 // picture buffer; the device-bitmap code interprets them when the picture is drawn.
-#include "DeviceBitmap.h"
-#include "MkBMP.h"
-#include "os/File.h"
-#include "os/Thread.h"
+#include "platform/pm/DeviceBitmap.h"
+#include "core/MkBMP.h"
+#include "platform/os/File.h"
+#include "platform/os/Thread.h"
 
 #include <algorithm>
 #include <string>

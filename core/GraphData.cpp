@@ -1,8 +1,8 @@
 // Picture list, load dispatch and view scaling.
-#include "GraphData.h"
+#include "core/GraphData.h"
 
-#include "os/File.h"
-#include "os/Names.h"
+#include "platform/os/File.h"
+#include "platform/os/Names.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #pragma once
 // The picture list and the view scale: the layer above the readers.
-#include "MkBMP.h"
-#include "os/DirSearch.h"
-#include "pm.h"
+#include "core/MkBMP.h"
+#include "platform/os/DirSearch.h"
+#include "platform/pm/pm.h"
 
 #include <cstdint>
 #include <set>

@@ -5,9 +5,9 @@
 // the identity. Fatal library errors leave the library through longjmp (an
 // exception must not cross its C frames), so the frame that calls setjmp holds
 // nothing with a destructor and all per-decode state lives in JpegStateRecord.
-#include "MkBMP.h"
-#include "os/File.h"
-#include "os/Thread.h"
+#include "core/MkBMP.h"
+#include "platform/os/File.h"
+#include "platform/os/Thread.h"
 
 #include <algorithm>
 #include <csetjmp>

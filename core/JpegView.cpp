@@ -1,5 +1,5 @@
 // Picture buffer and gamma tables: the base layer of the viewer object.
-#include "MkBMP.h"
+#include "core/MkBMP.h"
 
 #include <cmath>
 #include <cstdlib>

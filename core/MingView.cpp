@@ -1,7 +1,7 @@
 // PNG/MNG layer of the viewer object: drives the decoder over FileName.
-#include "MkBMP.h"
+#include "core/MkBMP.h"
 
-#include "MiNG.h"
+#include "png/MiNG.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The three reader layers of the viewer object: gamma tables and picture buffer,
 // the PNG/MNG decoder, the BMP reader.
-#include "LoadResult.h"
+#include "core/LoadResult.h"
 
 #include <cstdint>
 #include <cstring>

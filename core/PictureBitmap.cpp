@@ -1,5 +1,5 @@
 // The picture buffer as a device bitmap, and 24-bit BMP output.
-#include "PictureBitmap.h"
+#include "core/PictureBitmap.h"
 
 #include <cstdio>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 // The picture buffer as the drawing code renders it, and plain BMP output of it.
-#include "DeviceBitmap.h"
-#include "MkBMP.h"
+#include "platform/pm/DeviceBitmap.h"
+#include "core/MkBMP.h"
 
 #include <string>
 

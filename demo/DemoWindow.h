@@ -1,6 +1,6 @@
 #pragma once
 // What the demo modes share: the main window's first place and the message loop.
-#include "pm.h"
+#include "platform/pm/pm.h"
 
 // The centre three quarters of the desktop, shown and active.
 inline void PlaceOnDesktop(HWND frame) {

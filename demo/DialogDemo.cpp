@@ -1,7 +1,7 @@
 // The demo dialog: one of every standard control, from a template, with the
 // slider showing its value in the label under it.
-#include "Extras.h"
-#include "ProgramResources.h"
+#include "demo/Extras.h"
+#include "resources/ProgramResources.h"
 
 #include <cstdio>
 

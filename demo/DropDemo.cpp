@@ -1,6 +1,6 @@
 // What pm-demo takes from a drop: the full name of the first dragged item.
-#include "Extras.h"
-#include "os/PathInfo.h"
+#include "demo/Extras.h"
+#include "platform/os/PathInfo.h"
 
 namespace demo {
 

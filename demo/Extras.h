@@ -1,6 +1,6 @@
 #pragma once
 // pm-demo's dialog and drop parts.
-#include "pm/pm.h"
+#include "platform/pm/pm.h"
 
 #include <string>
 

@@ -2,13 +2,13 @@
 // pane frame 11001 with both scroll bars, pane 11002) with the viewer's toolbar
 // docked at the left. Commands from the toolbar show in the main frame's title;
 // the exit button quits.
-#include "LayoutDemo.h"
+#include "demo/LayoutDemo.h"
 
-#include "DemoWindow.h"
-#include "Layout.h"
-#include "ProgramResources.h"
-#include "ProgramToolbar.h"
-#include "pm.h"
+#include "demo/DemoWindow.h"
+#include "ui/Layout.h"
+#include "resources/ProgramResources.h"
+#include "ui/ProgramToolbar.h"
+#include "platform/pm/pm.h"
 
 #include <string>
 

@@ -2,13 +2,13 @@
 // Shows PICTURE in a frame with title bar, system menu, min/max buttons, size
 // border and both scroll bars; Ctrl+w quits through the accelerator table.
 // --dialog opens the demo dialog over the frame; a dropped picture is shown.
-#include "DemoWindow.h"
-#include "Extras.h"
-#include "LayoutDemo.h"
-#include "MkBMP.h"
-#include "PictureBitmap.h"
-#include "headless/Headless.h"
-#include "pm/pm.h"
+#include "demo/DemoWindow.h"
+#include "demo/Extras.h"
+#include "demo/LayoutDemo.h"
+#include "core/MkBMP.h"
+#include "core/PictureBitmap.h"
+#include "platform/host/headless/Headless.h"
+#include "platform/pm/pm.h"
 
 #include <algorithm>
 #include <cstdio>

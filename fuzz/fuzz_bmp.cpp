@@ -1,5 +1,5 @@
 // LoadBmp and the device-bitmap decoding over arbitrary file contents.
-#include "PictureBitmap.h"
+#include "core/PictureBitmap.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 // Opening a configuration file: parse, one read by path, serialise. What is
 // written must parse again to the same document.
-#include "XMLConfig.h"
-#include "XmlTree.h"
+#include "config/XMLConfig.h"
+#include "config/XmlTree.h"
 
 #include <cstdint>
 #include <cstdio>

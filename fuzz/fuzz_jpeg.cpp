@@ -1,6 +1,6 @@
 // LoadJpeg over arbitrary bytes: the reader only reads files, so each input is
 // written to a scratch file first.
-#include "MkBMP.h"
+#include "core/MkBMP.h"
 
 #include <cstdio>
 #include <string>

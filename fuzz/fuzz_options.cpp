@@ -1,7 +1,7 @@
 // The option words and the number conversions of their values, on any bytes.
 // Picture arguments are not added: random names must not scan real folders.
-#include "GetOpt.h"
-#include "Shell.h"
+#include "app/GetOpt.h"
+#include "app/Shell.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // LoadPng over arbitrary bytes: every input must end as done, partial or
 // failed, with no read outside the file and nothing left allocated.
-#include "MiNG.h"
-#include "MkBMP.h"
+#include "png/MiNG.h"
+#include "core/MkBMP.h"
 
 #include <cstdint>
 #include <cstdlib>

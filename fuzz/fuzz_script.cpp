@@ -1,6 +1,6 @@
 // The headless script parser over arbitrary text: it must accept or refuse,
 // never crash, and every accepted key must be one it can name.
-#include "headless/Script.h"
+#include "platform/host/headless/Script.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The chunk stream: signature, chunk headers and records, the walk over the
 // image data chunks with PLTE and gAMA applied on the way, file gamma.
-#include "MiNG.h"
+#include "png/MiNG.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Colour output: every pixel format through the file gamma (SampleMap, or the
 // palette mapped when PLTE was read) and the display gamma into 24-bit rows.
-#include "MiNG.h"
-#include "RowStore.h"
+#include "png/MiNG.h"
+#include "png/RowStore.h"
 
 namespace qel {
 

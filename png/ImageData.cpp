@@ -1,8 +1,8 @@
 // Image data: pixel formats, rows inflated one at a time, unfiltered, and
 // stepped through a plain image or the seven Adam7 passes.
-#include "MiNG.h"
+#include "png/MiNG.h"
 
-#include "os/Thread.h"
+#include "platform/os/Thread.h"
 
 #include <algorithm>
 #include <cstdlib>

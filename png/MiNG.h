@@ -1,7 +1,7 @@
 #pragma once
 // PNG/MNG decoder: the chunk stream, the image data (inflate, unfilter, Adam7)
 // and the colour output into the viewer's 24-bit picture buffer.
-#include "os/File.h"
+#include "platform/os/File.h"
 
 #include <cstdint>
 #include <cstring>

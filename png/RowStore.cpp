@@ -2,7 +2,7 @@
 // and a full-width row: byte shuffles from file order into blue-green-red.
 // Each stores a prefix of the row and returns its pixel count; the caller's
 // scalar loop stores the rest. SSSE3 is checked at run time.
-#include "RowStore.h"
+#include "png/RowStore.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // vectors work across one pixel's bytes; Up vectorises across the row.
 // Row buffers have slack after the data, so loads and stores may run a few
 // bytes past the last pixel.
-#include "MiNG.h"
+#include "png/MiNG.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "PixelMaps.h"
+#include "resources/PixelMaps.h"
 
 #include <algorithm>
 

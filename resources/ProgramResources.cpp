@@ -1,6 +1,6 @@
-#include "ProgramResources.h"
+#include "resources/ProgramResources.h"
 
-#include "PixelMaps.h"
+#include "resources/PixelMaps.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 // The program's resources besides its pictures: the accelerator table, the
 // strings and the dialog templates, and the call that registers all of them
 // (pictures included) with the window system at start-up.
-#include "pm.h"
+#include "platform/pm/pm.h"
 
 #include <span>
 

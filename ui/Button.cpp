@@ -1,7 +1,7 @@
 // Toolbar buttons: static bitmap controls with a hover edge, a pressed edge,
 // a command on release and the bubble help shown after the pointer rests.
-#include "Layout.h"
-#include "Toolbar.h"
+#include "ui/Layout.h"
+#include "ui/Toolbar.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Cell frames: creation from definitions, the frame-control protocol that
 // places docked toolbars and children, window lookup and the splitter bar.
-#include "Layout.h"
+#include "ui/Layout.h"
 
-#include "Toolbar.h"
+#include "ui/Toolbar.h"
 
 #include <algorithm>
 #include <new>

@@ -2,7 +2,7 @@
 // Cell layout frames: a tree of constant definitions becomes frame windows
 // ("cells") that lay out their docked toolbars and up to two children, side by
 // side or stacked, with an optional splitter bar.
-#include "pm.h"
+#include "platform/pm/pm.h"
 
 namespace qel::ui {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The viewer's toolbar: docked left as a column at start; the texts are the
 // bubble texts exactly as shown, blanks included.
-#include "Toolbar.h"
+#include "ui/Toolbar.h"
 
 namespace qel::ui {
 

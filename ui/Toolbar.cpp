@@ -1,8 +1,8 @@
 // Toolbar frames: creation from a definition, natural size, item layout,
 // the grip (drag to dock or float, double-click to turn) and separators.
-#include "Toolbar.h"
+#include "ui/Toolbar.h"
 
-#include "Layout.h"
+#include "ui/Layout.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // bitmap buttons and separators, docked to an edge of a cell frame or floating
 // on the desktop. Buttons post WM_COMMAND to the toolbar's owner and show a
 // bubble with their text when the pointer rests on them.
-#include "pm.h"
+#include "platform/pm/pm.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "DirSearch.h"
+#include "platform/os/DirSearch.h"
 
 #include <algorithm>
 #include <dirent.h>

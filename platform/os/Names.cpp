@@ -1,4 +1,4 @@
-#include "Names.h"
+#include "platform/os/Names.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "PathInfo.h"
+#include "platform/os/PathInfo.h"
 
-#include "Names.h"
+#include "platform/os/Names.h"
 
 #include <cstring>
 #include <string>

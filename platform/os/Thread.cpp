@@ -1,4 +1,4 @@
-#include "Thread.h"
+#include "platform/os/Thread.h"
 
 #include <climits>
 #include <pthread.h>

@@ -2,8 +2,8 @@
 // header and colour table and refers to the caller's bits, which must stay
 // until GpiDeleteBitmap (the viewer creates, draws and deletes in one paint),
 // so a stretch reads only the source pixels the destination shows.
-#include "DeviceBitmap.h"
-#include "PmInternal.h"
+#include "platform/pm/DeviceBitmap.h"
+#include "platform/pm/PmInternal.h"
 
 #include <algorithm>
 #include <cstring>

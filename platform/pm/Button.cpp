@@ -1,7 +1,7 @@
 // Push buttons (WM_COMMAND to the owner, default emphasis, "~" mnemonics) and
 // radio buttons (auto radio buttons check one member of their WS_GROUP group).
-#include "CtlInternal.h"
-#include "Look.h"
+#include "platform/pm/CtlInternal.h"
+#include "platform/pm/Look.h"
 
 #include <algorithm>
 #include <cmath>

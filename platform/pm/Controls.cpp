@@ -1,6 +1,6 @@
 // What the standard controls share: their classes, where their notifications
 // go, dialog order and groups, mnemonics and the common drawing.
-#include "CtlInternal.h"
+#include "platform/pm/CtlInternal.h"
 
 #include <algorithm>
 #include <cctype>

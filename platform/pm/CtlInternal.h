@@ -1,7 +1,7 @@
 #pragma once
 // What the standard controls, the dialog manager and the resources share.
-#include "PmInternal.h"
-#include "pmctl.h"
+#include "platform/pm/PmInternal.h"
+#include "platform/pm/pmctl.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // What a host reads back: the top-level surfaces, the window tree as text,
 // the main frame's title.
-#include "PmInternal.h"
+#include "platform/pm/PmInternal.h"
 
 namespace pm {
 

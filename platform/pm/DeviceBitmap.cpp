@@ -1,5 +1,5 @@
 // Device bitmaps from BMP-style headers, and the plain nearest-neighbour stretch.
-#include "DeviceBitmap.h"
+#include "platform/pm/DeviceBitmap.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // Dialogs from templates: a frame whose procedure is the dialog procedure, its
 // controls in template order, the modal loop, and the dialog manager's keys
 // (Tab, arrows within a group, Enter, Escape, mnemonics).
-#include "CtlInternal.h"
+#include "platform/pm/CtlInternal.h"
 
 #include <algorithm>
 #include <cstring>

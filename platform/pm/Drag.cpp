@@ -1,8 +1,8 @@
 // Direct manipulation: string handles, drag information blocks, and the drops
 // a host hands in (files from a file manager, a colour from a palette), which
 // reach the window under the point as DM_DRAGOVER and, if it agrees, DM_DROP.
-#include "CtlInternal.h"
-#include "DragHost.h"
+#include "platform/pm/CtlInternal.h"
+#include "platform/pm/DragHost.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // Drops a host hands to the window system, at a desktop point. They are queued
 // and performed on the window thread in turn with the other posted messages.
-#include "pm.h"
+#include "platform/pm/pm.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // FreeType rendering of the default face (DejaVu Sans) at the sizes asked for.
-#include "Font.h"
+#include "platform/pm/Font.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #pragma once
 // The window system's fonts: FreeType faces found through fontconfig, with a
 // fixed fallback path, rendered anti-aliased into 32-bit surfaces.
-#include "pm.h"
+#include "platform/pm/pm.h"
 
 #include <cstdint>
 #include <string>

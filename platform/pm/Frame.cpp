@@ -1,7 +1,7 @@
 // Frame windows: WinCreateStdWindow, the frame-control protocol, borders,
 // title bar, system menu, min/max buttons, moving and sizing.
-#include "Look.h"
-#include "PmInternal.h"
+#include "platform/pm/Look.h"
+#include "platform/pm/PmInternal.h"
 
 #include <algorithm>
 

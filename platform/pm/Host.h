@@ -2,7 +2,7 @@
 // The one interface between the window system and a host (a display or the
 // headless desktop): a table of operations the host fills in, and the few
 // calls the host makes back. Nothing here exposes the window system's internals.
-#include "pm.h"
+#include "platform/pm/pm.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // Input from the host: pointer and keys become mouse messages, WM_CHAR or,
 // through the active frame's accelerator table, WM_COMMAND. Capture, pointer
 // shapes and the modal WinTrackRect loop live here too.
-#include "PmInternal.h"
+#include "platform/pm/PmInternal.h"
 
 #include <algorithm>
 #include <cctype>

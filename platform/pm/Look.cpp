@@ -1,5 +1,5 @@
 // Edges, bevels, faces and arrows of the 3-D look.
-#include "Look.h"
+#include "platform/pm/Look.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The light-grey 3-D look shared by the frame, its controls and the standard
 // controls: raised and sunken edges, button faces, arrows.
-#include "pm.h"
+#include "platform/pm/pm.h"
 
 namespace pm {
 

@@ -1,6 +1,6 @@
 // Messages: send, post (any thread), the pump with its priorities (posted
 // messages, input, timers, paints), timers and the default window procedure.
-#include "PmInternal.h"
+#include "platform/pm/PmInternal.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Invalid areas, the back-to-front paint batch, presentation spaces and the
 // drawing calls on top-level surfaces.
-#include "Font.h"
-#include "PmInternal.h"
+#include "platform/pm/Font.h"
+#include "platform/pm/PmInternal.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #pragma once
 // Internals of the window system shared by its modules. One window thread owns
 // all of this; only the posted-message queue is guarded for other threads.
-#include "Host.h"
-#include "pm.h"
+#include "platform/pm/Host.h"
+#include "platform/pm/pm.h"
 
 #include <condition_variable>
 #include <cstdint>

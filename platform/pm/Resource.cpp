@@ -1,7 +1,7 @@
 // The program's resources by id: bitmaps and icons kept as 24-bit device-
 // independent bitmaps, strings, and dialog templates in a stored form that is
 // checked when it is read back.
-#include "CtlInternal.h"
+#include "platform/pm/CtlInternal.h"
 
 #include <algorithm>
 #include <cstring>

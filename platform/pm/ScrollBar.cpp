@@ -1,7 +1,7 @@
 // The scroll bar control: range, position and thumb size set by its owner;
 // mouse input reported to the owner as WM_VSCROLL/WM_HSCROLL with SB_ codes.
-#include "Look.h"
-#include "PmInternal.h"
+#include "platform/pm/Look.h"
+#include "platform/pm/PmInternal.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The horizontal slider: a shaft with a primary scale whose increments and
 // spacing come from the control data, so the arm's pixel offset from the home
 // (left) end is exact; the arm stands on any pixel, moved by mouse or keys.
-#include "CtlInternal.h"
-#include "Look.h"
+#include "platform/pm/CtlInternal.h"
+#include "platform/pm/Look.h"
 
 #include <algorithm>
 #include <cstring>

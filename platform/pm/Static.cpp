@@ -1,6 +1,6 @@
 // The static control: text with DT_ alignment, a group box, or a bitmap named
 // "#id" that sizes the window to itself when it is created with size -1 x -1.
-#include "CtlInternal.h"
+#include "platform/pm/CtlInternal.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // Window table, classes, tree, words, positions, focus and activation.
-#include "PmInternal.h"
+#include "platform/pm/PmInternal.h"
 
 #include <algorithm>
 #include <cstring>

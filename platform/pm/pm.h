@@ -692,4 +692,4 @@ void PmBackgroundBegin();
 void PmBackgroundEnd();
 
 // Standard controls, dialogs, resources, drag and drop.
-#include "pmctl.h"
+#include "platform/pm/pmctl.h"

@@ -2,7 +2,7 @@
 // Standard controls, dialogs, resources and direct manipulation (drag and drop)
 // of the window system. Included by pm.h; the numbers the viewer passes are fixed,
 // the rest are this window system's own.
-#include "pm.h"
+#include "platform/pm/pm.h"
 
 // ---- resources -----------------------------------------------------------------
 // 24-bit pixel data (R, G, B, top row first) becomes a bitmap (RT_BITMAP) or an

@@ -2,7 +2,7 @@
 // 8x and at its real size (plain and with the hover edge), then the toolbar
 // as the program lays it out, at 1x and 3x, on the toolbar grey.
 //   pixmap-sheet OUTPUT.png
-#include "PixelMaps.h"
+#include "resources/PixelMaps.h"
 
 #include <png.h>
 

@@ -1,5 +1,5 @@
-#include "Dump.h"
-#include "TempTree.h"
+#include "app/Dump.h"
+#include "tests/support/TempTree.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "GetOpt.h"
-#include "Shell.h"
-#include "TempTree.h"
+#include "app/GetOpt.h"
+#include "app/Shell.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // End-to-end runs of the qel program: exit codes and what it writes.
-#include "MkBMP.h"
-#include "TempTree.h"
+#include "core/MkBMP.h"
+#include "tests/support/TempTree.h"
 
 #include <fcntl.h>
 #include <fstream>

@@ -1,6 +1,6 @@
 // BMP Suite and the extra BMP files, through LoadBmp and DecodePictureBuffer: the
 // path --dump-picture takes. References are decoded with libpng.
-#include "PictureBitmap.h"
+#include "core/PictureBitmap.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

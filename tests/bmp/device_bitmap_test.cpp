@@ -1,5 +1,5 @@
-#include "BmpBytes.h"
-#include "DeviceBitmap.h"
+#include "tests/bmp/BmpBytes.h"
+#include "platform/pm/DeviceBitmap.h"
 
 #include <gtest/gtest.h>
 

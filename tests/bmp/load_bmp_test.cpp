@@ -1,6 +1,6 @@
-#include "BmpBytes.h"
-#include "PictureBitmap.h"
-#include "TempTree.h"
+#include "tests/bmp/BmpBytes.h"
+#include "core/PictureBitmap.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PictureBitmap.h"
+#include "core/PictureBitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "XMLConfig.h"
-#include "os/File.h"
+#include "config/XMLConfig.h"
+#include "platform/os/File.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MkBMP.h"
+#include "core/MkBMP.h"
 
 #include <gtest/gtest.h>
 #include <limits>

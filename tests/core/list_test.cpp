@@ -1,5 +1,5 @@
-#include "GraphData.h"
-#include "TempTree.h"
+#include "core/GraphData.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 

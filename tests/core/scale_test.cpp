@@ -1,4 +1,4 @@
-#include "GraphData.h"
+#include "core/GraphData.h"
 
 #include <array>
 #include <gtest/gtest.h>

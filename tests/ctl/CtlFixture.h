@@ -1,6 +1,6 @@
 #pragma once
 // The window-system fixture with what the control tests share.
-#include "PmFixture.h"
+#include "tests/pm/PmFixture.h"
 
 class CtlTest : public PmTest {
   public:

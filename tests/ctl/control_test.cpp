@@ -1,6 +1,6 @@
 // Buttons and the slider driven by the pointer: what reaches the owner, and
 // where the arm ends up.
-#include "CtlFixture.h"
+#include "tests/ctl/CtlFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Dialogs from the settings template: the slider's arithmetic as the settings
 // dialog uses it, keyboard moves between and within groups, the ways a modal
 // dialog ends, and what keeps running (and what is shut out) while it is open.
-#include "CtlFixture.h"
-#include "ProgramResources.h"
+#include "tests/ctl/CtlFixture.h"
+#include "resources/ProgramResources.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // Drops from the host: the drag-over answer deciding the drop, the names a drop
 // delivers, the end of the conversation with the source, and colour drops.
-#include "CtlFixture.h"
-#include "os/PathInfo.h"
-#include "pm/DragHost.h"
+#include "tests/ctl/CtlFixture.h"
+#include "platform/os/PathInfo.h"
+#include "platform/pm/DragHost.h"
 
 #include <unistd.h>
 

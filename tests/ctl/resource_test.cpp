@@ -1,7 +1,7 @@
 // Resources by id and the static control that shows them: bitmaps sizing their
 // window, handles swapped and owned, strings, and templates read back checked.
-#include "CtlFixture.h"
-#include "ProgramResources.h"
+#include "tests/ctl/CtlFixture.h"
+#include "resources/ProgramResources.h"
 
 #include <cstring>
 

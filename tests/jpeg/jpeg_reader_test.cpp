@@ -1,9 +1,9 @@
 // LoadJpeg against djpeg's decodes (the corpus references, or djpeg run on files
 // written here), the CMYK formulas against the library's own CMYK samples, and
 // the failures: every byte of the picture buffer and every line on stdout.
-#include "MkBMP.h"
-#include "TempTree.h"
-#include "os/Thread.h"
+#include "core/MkBMP.h"
+#include "tests/support/TempTree.h"
+#include "platform/os/Thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The whole program: `qel --dump-buffer` on JPEG files against `djpeg -bmp`,
 // with the library's messages on stdout and the exit code of each outcome.
-#include "MkBMP.h"
-#include "TempTree.h"
+#include "core/MkBMP.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // JPEG loads off the main thread: a fatal library error leaves through longjmp
 // on the thread that runs the load, which gets a failed load; the process goes on.
-#include "MkBMP.h"
-#include "TempTree.h"
-#include "os/Thread.h"
+#include "core/MkBMP.h"
+#include "tests/support/TempTree.h"
+#include "platform/os/Thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TempTree.h"
-#include "os/DirSearch.h"
+#include "tests/support/TempTree.h"
+#include "platform/os/DirSearch.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "TempTree.h"
-#include "os/File.h"
+#include "tests/support/TempTree.h"
+#include "platform/os/File.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "TempTree.h"
-#include "os/Names.h"
+#include "tests/support/TempTree.h"
+#include "platform/os/Names.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // DosQueryPathInfo's full names: expanded in place as the drop handling asks,
 // and a buffer too small or a level it does not know leaving the buffer alone.
-#include "os/Names.h"
-#include "os/PathInfo.h"
+#include "platform/os/Names.h"
+#include "platform/os/PathInfo.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

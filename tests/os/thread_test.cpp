@@ -1,4 +1,4 @@
-#include "os/Thread.h"
+#include "platform/os/Thread.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // A window system on a fresh headless desktop for each test.
-#include "headless/Headless.h"
-#include "pm/pm.h"
+#include "platform/host/headless/Headless.h"
+#include "platform/pm/pm.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
 // End to end: pm-demo on the headless desktop, driven by a script.
-#include "DemoRun.h"
+#include "tests/support/DemoRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The frame-control protocol: the SWP array, a subclass adding its own
 // control, border styles re-read on WM_UPDATEFRAME, controls hidden on HWND_OBJECT.
-#include "PmFixture.h"
+#include "tests/pm/PmFixture.h"
 
 namespace {
 

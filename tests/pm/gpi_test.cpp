@@ -1,5 +1,5 @@
 // Presentation parameters, fonts, colour modes and bitmaps.
-#include "PmFixture.h"
+#include "tests/pm/PmFixture.h"
 
 #include <cstring>
 

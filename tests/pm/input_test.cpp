@@ -1,6 +1,6 @@
 // Input: accelerators, WM_CHAR, capture, scroll bar notifications, tracking,
 // moving and sizing a frame with the mouse.
-#include "PmFixture.h"
+#include "tests/pm/PmFixture.h"
 
 namespace {
 

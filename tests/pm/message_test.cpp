@@ -1,5 +1,5 @@
 // Messages, subclassing, window words, timers and the frame passing messages to its client.
-#include "PmFixture.h"
+#include "tests/pm/PmFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Painting: order, clipping, the update rectangle, and what the frame looks
 // like on a screenshot (title text, disabled scroll bar, client inside borders).
-#include "PmFixture.h"
+#include "tests/pm/PmFixture.h"
 
 #include <algorithm>
 

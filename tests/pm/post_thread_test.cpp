@@ -1,6 +1,6 @@
 // WinPostMsg from a thread with no message queue, as the loader thread does.
-#include "headless/Headless.h"
-#include "pm/pm.h"
+#include "platform/host/headless/Headless.h"
+#include "platform/pm/pm.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,6 +1,6 @@
 // The headless script language: what each line becomes, and what is refused.
-#include "headless/Script.h"
-#include "pm/pm.h"
+#include "platform/host/headless/Script.h"
+#include "platform/pm/pm.h"
 
 #include <gtest/gtest.h>
 

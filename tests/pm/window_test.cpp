@@ -1,6 +1,6 @@
 // Z-order, activation and focus, WM_SIZE and WM_ADJUSTWINDOWPOS, the
 // background erase, owner, and the system menu's Close.
-#include "PmFixture.h"
+#include "tests/pm/PmFixture.h"
 
 namespace {
 

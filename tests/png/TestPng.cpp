@@ -1,4 +1,4 @@
-#include "TestPng.h"
+#include "tests/png/TestPng.h"
 
 #include <cmath>
 #include <cstdio>

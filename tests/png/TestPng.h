@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the decoder tests: files written on the fly, loads through the
 // viewer object, and reference bitmaps decoded by libpng.
-#include "MkBMP.h"
+#include "core/MkBMP.h"
 
 #include <cstdint>
 #include <optional>

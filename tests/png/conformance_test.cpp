@@ -1,7 +1,7 @@
 // PngSuite and the MNG samples against libpng's raw samples with the viewer's
 // rules applied (high bytes, no alpha, tRNS or bKGD, file gamma, display gamma).
-#include "MiNG.h"
-#include "TestPng.h"
+#include "png/MiNG.h"
+#include "tests/png/TestPng.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

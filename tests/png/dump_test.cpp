@@ -1,6 +1,6 @@
 // `qel --dump-buffer=o.bmp [-g 2.2] x.png` writes the bytes the rules define,
 // for all fifteen formats, plain and interlaced.
-#include "TestPng.h"
+#include "tests/png/TestPng.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Small generated files for the chunk-stream, image-data and output rules, and
 // for how refused, truncated, corrupt and cancelled loads end.
-#include "MiNG.h"
-#include "TestPng.h"
-#include "os/Thread.h"
+#include "png/MiNG.h"
+#include "tests/png/TestPng.h"
+#include "platform/os/Thread.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

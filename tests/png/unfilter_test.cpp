@@ -1,5 +1,5 @@
 // The vector unfilter paths against the portable one, and the predictor's ties.
-#include "MiNG.h"
+#include "png/MiNG.h"
 
 #include <gtest/gtest.h>
 #include <random>

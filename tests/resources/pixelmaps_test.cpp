@@ -1,5 +1,5 @@
-#include "PixFile.h"
-#include "PixelMaps.h"
+#include "resources/pixmap/PixFile.h"
+#include "resources/PixelMaps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PixFile.h"
+#include "resources/pixmap/PixFile.h"
 
 #include <gtest/gtest.h>
 

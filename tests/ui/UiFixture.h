@@ -1,9 +1,9 @@
 #pragma once
 // The layout layer on a fresh headless desktop for each test.
-#include "Layout.h"
-#include "Toolbar.h"
-#include "host/headless/Headless.h"
-#include "pm.h"
+#include "ui/Layout.h"
+#include "ui/Toolbar.h"
+#include "platform/host/headless/Headless.h"
+#include "platform/pm/pm.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 // Cell frames on the headless desktop: the split arithmetic through the real
 // frame-control protocol, docked toolbars, lookup, turning and dragging the bar.
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 
 #include <cstdio>
 

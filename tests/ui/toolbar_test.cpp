@@ -1,7 +1,7 @@
 // The viewer's toolbar on a layout like the viewer's main window: natural
 // sizes, lookup, docking by dragging the grip, turning, buttons and bubbles.
-#include "ProgramToolbar.h"
-#include "UiFixture.h"
+#include "ui/ProgramToolbar.h"
+#include "tests/ui/UiFixture.h"
 
 #include <cstdio>
 #include <map>

@@ -1,12 +1,12 @@
 // The headless host: its table of operations, the virtual clock and the
 // script runner. The window system calls Wait only when nothing is due, so
 // each script line runs on a quiet system.
-#include "Headless.h"
+#include "platform/host/headless/Headless.h"
 
-#include "Script.h"
-#include "os/Names.h"
-#include "pm/DragHost.h"
-#include "pm/Host.h"
+#include "platform/host/headless/Script.h"
+#include "platform/os/Names.h"
+#include "platform/pm/DragHost.h"
+#include "platform/pm/Host.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,5 +1,5 @@
 // PNG screenshots of the headless desktop.
-#include "Headless.h"
+#include "platform/host/headless/Headless.h"
 
 #include <cstdio>
 #include <png.h>

@@ -1,8 +1,8 @@
 // Parsing the headless script; every number is range-checked, every line is
 // either a known command or an error naming the line.
-#include "Script.h"
+#include "platform/host/headless/Script.h"
 
-#include "pm/pm.h"
+#include "platform/pm/pm.h"
 
 #include <algorithm>
 #include <cctype>
