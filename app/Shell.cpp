@@ -1,6 +1,7 @@
 #include "app/Shell.h"
 
 #include "app/GetOpt.h"
+#include "config/IntegerText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -22,34 +23,9 @@ void CreateViewer() {
 static bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
-static int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<int32_t> TextToInt(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const bool hex = i < text.size() && text[i] == '$';
-    if (hex) ++i;
-    if (i == text.size()) return std::nullopt;
-    // Hex fills all 32 bits ($FFFFFFFF is -1); decimal must fit the signed range.
-    const uint64_t limit = hex ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
-    uint64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const int d =
-            hex ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (d < 0) return std::nullopt;
-        value = value * (hex ? 16 : 10) + uint64_t(d);
-        if (value > limit) return std::nullopt;
-    }
-    const auto bits = uint32_t(value);
-    return negative ? int32_t(0u - bits) : int32_t(bits);
+    return ParseInteger(text, OptionBlanks);
 }
 
 std::optional<long double> TextToFloat(const std::string& text) {

@@ -35,7 +35,7 @@ void CreateViewer();
 void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOptions);
 
 // The conversions of the option values: nullopt when the text is no number.
-// Integers: blanks, an optional sign, decimal digits or "$" and hex digits.
+// Integers: the grammar of IntegerText.h, blanks and tabs before the sign.
 std::optional<int32_t> TextToInt(const std::string& text);
 // Numbers: blanks, sign, digits with an optional "." part, an optional exponent, blanks.
 std::optional<long double> TextToFloat(const std::string& text);

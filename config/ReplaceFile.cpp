@@ -73,7 +73,7 @@ int CreateBeside(const std::string& target, std::string& tempName) {
 
 } // namespace
 
-void ReplaceFile(const std::string& name, std::string_view bytes) {
+void ReplaceFile(const std::string& name, std::string_view bytes, std::optional<unsigned> mode) {
     const std::string target = FollowLinks(name);
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -91,8 +91,9 @@ void ReplaceFile(const std::string& name, std::string_view bytes) {
         if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
             ::fchown(fd, old.st_uid, old.st_gid) != 0) {
         }
-        if (::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+        if (!mode) mode = old.st_mode & 07777;
     }
+    if (mode && ::fchmod(fd, *mode & 07777) != 0) error = errno;
     if (!error && !WriteAll(fd, bytes)) error = errno;
     if (!error && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;

@@ -1,54 +1,43 @@
 #include "config/XMLConfig.h"
 
+#include "config/IntegerText.h"
 #include "config/ReplaceFile.h"
 #include "platform/os/File.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qel {
 
+[[noreturn]] static void CannotRead(const std::string& name, int error) {
+    throw os::IoError(error, "Cannot read file " + name + ": " + std::strerror(error));
+}
+
 int32_t TextToInteger(const std::string& text) {
-    const auto fail = [&]() -> int32_t {
-        throw ConvertError("'" + text + "' is not a valid integer value");
-    };
-    size_t i = text.find_first_not_of(' ');
-    if (i == std::string::npos) return fail();
-    bool negative = false;
-    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-    const bool hex = i < text.size() && text[i] == '$';
-    if (hex) ++i;
-    if (i == text.size()) return fail();
-    uint64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return fail();
-        magnitude = magnitude * (hex ? 16 : 10) + uint64_t(digit);
-        if (magnitude > 0xFFFFFFFFu) return fail();
-    }
-    // Hexadecimal digits give the 32-bit pattern; decimal ones the value itself.
-    const int64_t value = hex ? int64_t(int32_t(uint32_t(magnitude))) : int64_t(magnitude);
-    const int64_t result = negative ? -value : value;
-    if (result < INT32_MIN || result > INT32_MAX) return fail();
-    return int32_t(result);
+    if (const std::optional<int32_t> value = ParseInteger(text, StoreBlanks)) return *value;
+    throw ConvertError("'" + text + "' is not a valid integer value");
 }
 
 TXMLConfig::TXMLConfig(const std::string& fileName) : Name(fileName) {
     Doc.Root.Name = "CONFIG";
+    // Only a missing file starts afresh. One that is there but cannot be read
+    // is refused, so that closing never replaces settings nobody has seen.
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) != 0) {
+        if (errno == ENOENT) return; // the usual first start
+        CannotRead(fileName, errno);
+    }
+    if (!S_ISREG(st.st_mode)) CannotRead(fileName, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     os::BinaryFile file;
     try {
         file.Open(fileName);
     } catch (const os::FileOpenError&) {
-        return; // a missing file is the usual first start
+        CannotRead(fileName, ::access(fileName.c_str(), R_OK) == 0 ? EIO : errno);
     }
     const int64_t size = file.Size();
     if (size == 0) return;
@@ -57,10 +46,21 @@ TXMLConfig::TXMLConfig(const std::string& fileName) : Name(fileName) {
     file.ReadExact(bytes.data(), bytes.size());
     file.Close();
     xml::ParseOutcome parsed = xml::ParseDocument(bytes, fileName);
-    if (parsed.Doc)
+    if (parsed.Doc) {
         Doc = std::move(*parsed.Doc);
-    else
-        std::cout << "Warning: XML config parsing error: " << parsed.Error << std::endl;
+        return;
+    }
+    // Closing replaces the file with the defaults; a hand-edited text that
+    // went wrong stays beside it, or, when no copy can be made, in place.
+    const std::string kept = fileName + BackupSuffix;
+    std::string warning = "Warning: XML config parsing error: " + parsed.Error;
+    try {
+        config::ReplaceFile(kept, bytes, st.st_mode & 07777);
+    } catch (const os::IoError&) {
+        std::cout << warning << std::endl;
+        throw;
+    }
+    std::cout << warning << "; the file is kept as " << kept << std::endl;
 }
 
 TXMLConfig::~TXMLConfig() {

@@ -16,20 +16,26 @@ struct ConvertError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Leading blanks, an optional "+" or "-", then decimal digits or "$" and
-// hexadecimal digits (a 32-bit pattern, so "$FFFFFFFE" is -2), and nothing
-// after them. Anything else, or a value outside 32 bits, throws ConvertError.
+// The integer grammar of IntegerText.h with blanks (no tabs) before the sign;
+// a text that is no integer throws ConvertError.
 int32_t TextToInteger(const std::string& text);
 
 class TXMLConfig {
   public:
     // Larger files are not configuration files of ours; opening one throws.
     static constexpr int64_t MaxFileSize = 1 << 20;
+    // A malformed file's copy: its name with this appended.
+    static constexpr const char* BackupSuffix = ".bak";
 
-    // Loads `fileName` when it can be opened and parsed, else starts with an
-    // empty "CONFIG" element. A malformed file prints one warning line on
-    // standard output. Read failures after a successful open (including a file
-    // over MaxFileSize) throw qel::os::IoError. Never writes the file.
+    // Loads `fileName` when it can be parsed; a missing or empty file starts
+    // with an empty "CONFIG" element. A file that exists but cannot be read
+    // (no permission, not a plain file, over MaxFileSize, a read error) throws
+    // qel::os::IoError, so no store exists that would replace it. A malformed
+    // file is first copied, bytes and permission bits, to NAME.bak (one
+    // generation), then one warning line naming the copy goes to standard
+    // output and the store starts empty; when the copy cannot be written the
+    // warning comes without it and the IoError is thrown. Never writes the
+    // file itself.
     explicit TXMLConfig(const std::string& fileName);
     static TXMLConfig OpenConfig(const std::string& fileName) { return TXMLConfig(fileName); }
 

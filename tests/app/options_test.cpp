@@ -15,6 +15,7 @@ TEST(Conversions, Integers) {
     } cases[] = {
         {"255", 255},
         {"  +7", 7},
+        {"\t7", 7}, // an option word may start with tabs, a stored value not
         {"-7", -7},
         {"$FF0000", 0xFF0000},
         {"$ff", 255},
@@ -22,6 +23,8 @@ TEST(Conversions, Integers) {
         {"2147483647", 2147483647},
         {"-2147483648", INT32_MIN},
         {"$FFFFFFFF", -1},
+        {"-$FFFFFFFF", 1},
+        {"-$80000000", {}}, // the negated pattern is outside 32 bits
         {"2147483648", {}},
         {"$100000000", {}},
         {"12 ", {}},

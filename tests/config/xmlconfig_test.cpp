@@ -131,8 +131,9 @@ TEST_F(ConfigTest, IntegerDecoding) {
         store.SetString("v", c.text);
         EXPECT_EQ(store.GetInteger("v", 99), c.value) << c.text;
     }
-    for (const char* text : {"42 ", "", "   ", "+", "-", "$", "-$", "$g", "4x", "0x10", "- 5",
-                             "+-5", "2147483648", "-2147483649", "$100000000", "\t3", "1e3"}) {
+    for (const char* text :
+         {"42 ", "", "   ", "+", "-", "$", "-$", "$g", "4x", "0x10", "- 5", "+-5", "2147483648",
+          "-2147483649", "$100000000", "-$80000000", "\t3", "1e3"}) {
         store.SetString("v", text);
         try {
             store.GetInteger("v", 99);
@@ -229,7 +230,7 @@ TEST_F(ConfigTest, ForeignRootIsAddressed) {
                                   "  <qel x=\"2\"/>\r\n</settings>\r\n");
 }
 
-TEST_F(ConfigTest, MalformedFilesWarnOnceAndAreReplaced) {
+TEST_F(ConfigTest, MalformedFilesWarnOnceAndAreReplacedButKept) {
     std::string deep;
     for (int i = 0; i < 300; ++i)
         deep += "<a>";
@@ -249,18 +250,38 @@ TEST_F(ConfigTest, MalformedFilesWarnOnceAndAreReplaced) {
         {"<CONFIG x=\"a\nb\t<c\" x=\"2\"/>", "(line 2 pos 7): duplicate attribute"},
         {deep, "(line 1 pos 769): Elements nested too deeply"},
     };
+    const std::string kept = Path + ".bak";
     for (const auto& c : cases) {
         Write(Path, c.in);
+        ASSERT_EQ(::chmod(Path.c_str(), 0604), 0);
         ::testing::internal::CaptureStdout();
         {
             TXMLConfig store(Path);
             EXPECT_EQ(store.GetString("x", "default"), "default") << c.in;
         }
         EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-                  "Warning: XML config parsing error: In " + Path + " " + c.where + "\n")
+                  "Warning: XML config parsing error: In " + Path + " " + c.where +
+                      "; the file is kept as " + kept + "\n")
             << c.in;
         EXPECT_EQ(Read(Path), EmptyFile) << c.in;
+        EXPECT_EQ(Read(kept), c.in) << c.in; // one generation: the latest malformed file
+        struct stat st;
+        ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u); // as private as the file it copies
     }
+    EXPECT_EQ(Entries(Dir), (std::vector<std::string>{"qelcfg.xml", "qelcfg.xml.bak"}));
+
+    // Where no copy can be made, the malformed file stays as it is.
+    const std::string broken = "<CONFIG>\n";
+    Write(Path, broken);
+    std::filesystem::remove(kept);
+    ASSERT_EQ(::mkdir(kept.c_str(), 0755), 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(TXMLConfig{Path}, qel::os::IoError);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Warning: XML config parsing error: In " +
+                                                            Path +
+                                                            " (line 2 pos 1): no element found\n");
+    EXPECT_EQ(Read(Path), broken);
 }
 
 TEST_F(ConfigTest, UnusablePathsAreRefused) {
@@ -309,14 +330,19 @@ TEST_F(ConfigTest, LinkedFileIsReplacedAndKeepsItsMode) {
     EXPECT_EQ(Read(Dir + "/real/new.xml"), EmptyFile);
 }
 
-// Root may write anywhere, so a failed write is tried as an ordinary user.
+// Root may read and write anywhere, so refusals are tried as an ordinary user
+// (in a child process).
+void DropRoot() {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+         ::setresuid(65534, 65534, 65534) != 0))
+        std::_Exit(3);
+}
+
 void ExpectWriteRefused(const std::string& path) {
     EXPECT_EXIT(
         {
-            if (::geteuid() == 0 &&
-                (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                 ::setresuid(65534, 65534, 65534) != 0))
-                std::_Exit(3);
+            DropRoot();
             TXMLConfig store(path);
             store.SetString("qel/x", "new");
             try {
@@ -349,13 +375,43 @@ TEST_F(ConfigTest, FailedWriteLeavesTheOldFile) {
         EXPECT_EQ(Entries(folder), std::vector<std::string>{"qelcfg.xml"}) << folder;
     }
 
-    // A folder where the file should be, and a folder that does not exist.
-    ASSERT_EQ(::mkdir(Path.c_str(), 0755), 0);
-    for (const std::string& path : {Path, Dir + "/missing/qelcfg.xml"}) {
-        TXMLConfig store(path);
-        EXPECT_THROW(store.CloseConfig(), qel::os::IoError) << path;
-    } // the destructors write nothing more and throw nothing
-    EXPECT_EQ(Entries(Dir), (std::vector<std::string>{"qelcfg.xml", "ro", "rw"}));
+    // A folder that does not exist.
+    {
+        TXMLConfig store(Dir + "/missing/qelcfg.xml");
+        EXPECT_THROW(store.CloseConfig(), qel::os::IoError);
+    } // the destructor writes nothing more and throws nothing
+    EXPECT_EQ(Entries(Dir), (std::vector<std::string>{"ro", "rw"}));
+}
+
+// Settings nobody could read are never replaced: opening such a file fails.
+TEST_F(ConfigTest, FileThatCannotBeReadIsNeverReplaced) {
+    ASSERT_EQ(::chmod(Dir.c_str(), 0777), 0);
+    const std::string writeOnly = Dir + "/writeonly.xml", folder = Dir + "/folder.xml",
+                      below = Dir + "/writeonly.xml/x.xml";
+    Write(writeOnly, SavedFile);
+    ASSERT_EQ(::chmod(writeOnly.c_str(), 0222), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {writeOnly, "Permission denied"}, {folder, "Is a directory"}, {below, "Not a directory"}};
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                DropRoot();
+                try {
+                    TXMLConfig store(c.path);
+                } catch (const qel::os::IoError& e) {
+                    std::_Exit(e.what() == "Cannot read file " + c.path + ": " + c.reason ? 0 : 2);
+                }
+                std::_Exit(1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.path;
+    }
+    ASSERT_EQ(::chmod(writeOnly.c_str(), 0644), 0);
+    EXPECT_EQ(Read(writeOnly), SavedFile);
+    EXPECT_EQ(Entries(Dir), (std::vector<std::string>{"folder.xml", "writeonly.xml"}));
 }
 
 TEST_F(ConfigTest, OversizedFileIsNotOurs) {
