@@ -10,14 +10,8 @@
 
 namespace qel {
 
-std::unique_ptr<GraphDataClass> TheViewer;
-int32_t BkColor = CLR_WHITE;
-bool StartColourDefined = false;
-int32_t WindowX = 0, WindowY = 0, WindowWidth = 0, WindowHeight = 0;
-int32_t SliderReference = 0;
-
 void CreateViewer() {
-    TheViewer = std::make_unique<GraphDataClass>();
+    TheViewer = std::make_unique<GraphScreenClass>();
 }
 
 static bool IsBlank(char c) {
@@ -93,7 +87,7 @@ static void ReadLongOption(const std::string& word, LongOptions& opts, GraphData
 }
 
 void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOptions) {
-    GraphDataClass& viewer = *TheViewer;
+    GraphScreenClass& viewer = *TheViewer;
     GetOptClass opts(words, "rpcgsq", "");
     bool r = false, p = false, s = false, q = false;
     while (!opts.OptionsEnded()) {
@@ -140,6 +134,7 @@ void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOpt
     viewer.Recurse = r ? 1 : 0;
     viewer.SortNames = s;
     viewer.SlideShowOn = p;
+    viewer.BkColorDefined = StartColourDefined;
     viewer.FolderOfFile = q;
     while (!opts.NoMoreWords())
         viewer.AddArgument(opts.NextWord());

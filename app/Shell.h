@@ -1,23 +1,13 @@
 #pragma once
-// Program-wide state of the application shell, the viewer's creation and the
-// command line.
-#include "core/GraphData.h"
+// The viewer's creation and the command line.
+#include "app/GraphScreen.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qel {
-
-// The one viewer object; lives until the process ends. (The window layer,
-// GraphScreenClass, arrives with the main window.)
-extern std::unique_ptr<GraphDataClass> TheViewer;
-extern int32_t BkColor;         // a colour index, or 0x00RRGGBB when StartColourDefined
-extern bool StartColourDefined; // BkColor is an RGB value
-extern int32_t WindowX, WindowY, WindowWidth, WindowHeight;
-extern int32_t SliderReference;
 
 // Our own long options ("--name" or "--name=value" among the option words).
 struct LongOptions {

@@ -3,14 +3,11 @@
 // strings and the dialog templates, and the call that registers all of them
 // (pictures included) with the window system at start-up.
 #include "platform/pm/pm.h"
+#include "resources/ProgramIds.h"
 
 #include <span>
 
 namespace qel::res {
-
-constexpr ULONG IconId = 11000;
-constexpr ULONG AccelTableId = 11000;
-constexpr ULONG SettingsDialogId = 13000;
 
 struct StringResource {
     ULONG Id;

@@ -1,31 +1,33 @@
 #pragma once
 // The viewer's toolbar: docked left as a column at start; the texts are the
-// bubble texts exactly as shown, blanks included.
+// bubble texts exactly as shown, blanks included. The viewer keeps a copy of
+// ProgramToolbar whose flags it changes when it re-creates the toolbar floating.
+#include "resources/ProgramIds.h"
 #include "ui/Toolbar.h"
 
 namespace qel::ui {
 
 inline constexpr ToolbarItem ProgramToolbarItems[] = {
-    {12001, " previous picture "},
-    {12002, " next picture "},
+    {ids::CmdPrevious, " previous picture "},
+    {ids::CmdNext, " next picture "},
     {SeparatorId, ""},
-    {12005, " Fit Window"},
-    {12003, " Scale Up"},
-    {12004, " Scale Down"},
+    {ids::CmdFitWindow, " Fit Window"},
+    {ids::CmdScaleUp, " Scale Up"},
+    {ids::CmdScaleDown, " Scale Down"},
     {SeparatorId, ""},
-    {12006, " play slide show "},
-    {12007, " sotp slide show "},
+    {ids::CmdPlay, " play slide show "},
+    {ids::CmdStop, " sotp slide show "},
     {SeparatorId, ""},
-    {12010, " Down SlideShow Time"},
-    {12009, " Up SlideShow Time"},
+    {ids::CmdFaster, " Down SlideShow Time"},
+    {ids::CmdSlower, " Up SlideShow Time"},
     {SeparatorId, ""},
-    {12012, " Setting"},
+    {ids::CmdSettings, " Setting"},
     {SeparatorId, ""},
-    {12008, " Exit Application "},
+    {ids::CmdExit, " Exit Application "},
     {0, ""},
 };
 
-inline constexpr ULONG ProgramToolbarId = 11003;
+inline constexpr ULONG ProgramToolbarId = ids::ToolbarId;
 inline constexpr ToolbarDef ProgramToolbar{TBF_LEFT | TBF_VERTICAL | 0x01, ProgramToolbarId,
                                            ProgramToolbarItems};
 

@@ -3,6 +3,8 @@
 // as the program lays it out, at 1x and 3x, on the toolbar grey.
 //   pixmap-sheet OUTPUT.png
 #include "resources/PixelMaps.h"
+#include "resources/ProgramIds.h"
+#include "ui/ProgramToolbar.h"
 
 #include <png.h>
 
@@ -76,10 +78,14 @@ void Number(Canvas& c, int x, int y, uint32_t n, int scale) {
     }
 }
 
-const uint32_t Separator = 28673;
-const uint32_t ToolbarOrder[] = {12001,     12002, Separator, 12005,     12003, 12004,
-                                 Separator, 12006, 12007,     Separator, 12010, 12009,
-                                 Separator, 12012, Separator, 12008};
+const uint32_t Separator = qel::ui::SeparatorId;
+// The program's toolbar table in its order, up to the end mark.
+const std::vector<uint32_t> ToolbarOrder = [] {
+    std::vector<uint32_t> order;
+    for (const qel::ui::ToolbarItem* item = qel::ui::ProgramToolbarItems; item->CommandId; ++item)
+        order.push_back(item->CommandId);
+    return order;
+}();
 
 Canvas Toolbar(bool raised) {
     int width = 8;
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
     for (uint32_t id : ToolbarOrder)
         if (id != Separator) order.push_back(qel::res::FindPixelMap(id));
     for (const PixelMap& m : qel::res::PixelMaps())
-        if (m.Id < 12001 || m.Id > 12012) order.push_back(&m);
+        if (m.Id < qel::ids::FirstCommand || m.Id > qel::ids::LastCommand) order.push_back(&m);
 
     const int columns = 4, gap = 16;
     int cell = 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr ULONG Settings = qel::res::SettingsDialogId;
+constexpr ULONG Settings = qel::ids::SettingsDialogId;
 constexpr ULONG OpenDialog = WM_USER + 5;
 
 // The settings dialog's procedure as the viewer calls it.
@@ -215,7 +215,7 @@ TEST_F(DialogTest, ArrowsMoveWithinTheRadioGroupAndTabBetweenGroups) {
 TEST_F(DialogTest, ModalDialogEndsByEnterEscapeMnemonicAndFocusedButton) {
     // The owner has the viewer's accelerators, Space and Ctrl+w among them: none reach it
     // meanwhile.
-    ASSERT_TRUE(WinSetAccelTable(Hab, WinLoadAccelTable(Hab, 0, qel::res::AccelTableId), Main));
+    ASSERT_TRUE(WinSetAccelTable(Hab, WinLoadAccelTable(Hab, 0, qel::ids::AccelTableId), Main));
     struct Case {
         const char* Script;
         ULONG Result;

@@ -124,10 +124,10 @@ TEST_F(CtlTest, ProgramResourcesRegisterEveryPictureTheAcceleratorsAndTheSetting
         EXPECT_EQ(cy, 22) << id;
         GpiDeleteBitmap(h);
     }
-    HBITMAP icon = PmLoadBitmapResource(RT_POINTER, qel::res::IconId);
+    HBITMAP icon = PmLoadBitmapResource(RT_POINTER, qel::ids::IconId);
     EXPECT_TRUE(icon);
     GpiDeleteBitmap(icon);
-    EXPECT_TRUE(WinLoadAccelTable(Hab, 0, qel::res::AccelTableId));
+    EXPECT_TRUE(WinLoadAccelTable(Hab, 0, qel::ids::AccelTableId));
     char text[40];
     EXPECT_GT(WinLoadString(Hab, 0, 12012, sizeof text, text), 0);
     // Registering again leaves the bitmaps already made from the resources intact.
