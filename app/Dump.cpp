@@ -6,9 +6,10 @@
 
 namespace qel {
 
-std::string WriteBufferDump(const JpegViewClass& viewer, const std::string& path) {
-    const int64_t end = int64_t(pic::Bits) + viewer.BitsLength;
-    if (viewer.BitsLength < 0 || end > viewer.AllocSize()) return "picture buffer is inconsistent";
+std::string WriteBufferDump(const PictureBuffer& picture, const std::string& path) {
+    const int64_t end = int64_t(pic::Bits) + picture.BitsLength;
+    if (picture.BitsLength < 0 || end > picture.AllocSize())
+        return "picture buffer is inconsistent";
     const int64_t body = end - pic::Info;
     const int64_t fileSize = 14 + body;
     if (fileSize > std::numeric_limits<uint32_t>::max()) return "picture too large for a BMP file";
@@ -19,7 +20,7 @@ std::string WriteBufferDump(const JpegViewClass& viewer, const std::string& path
     if (!out) return "cannot write " + path;
     const bool ok =
         std::fwrite(head, 1, sizeof head, out.get()) == sizeof head &&
-        std::fwrite(viewer.Picture + pic::Info, 1, size_t(body), out.get()) == size_t(body);
+        std::fwrite(picture.Data() + pic::Info, 1, size_t(body), out.get()) == size_t(body);
     if (std::fclose(out.release()) != 0 || !ok) return "cannot write " + path;
     return {};
 }

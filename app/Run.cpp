@@ -42,14 +42,14 @@ static int Dump(const LongOptions& opts, std::ostream& err) {
         return 2;
     }
     if (!opts.DumpBuffer.empty()) {
-        if (std::string why = WriteBufferDump(viewer, opts.DumpBuffer); !why.empty()) {
+        if (std::string why = WriteBufferDump(viewer.Picture, opts.DumpBuffer); !why.empty()) {
             err << "qel: " << why << "\n";
             return 1;
         }
     }
     if (!opts.DumpPicture.empty()) {
         pm::DeviceBitmap bitmap;
-        if (std::string why = DecodePictureBuffer(viewer, bitmap); !why.empty()) {
+        if (std::string why = DecodePictureBuffer(viewer.Picture, bitmap); !why.empty()) {
             err << "qel: " << viewer.FileName << ": " << why << "\n";
             return 2;
         }

@@ -1,5 +1,6 @@
 // BMP loading, device-bitmap decoding and the stretch into a pane, on a
 // 6000 x 4000 picture made at start-up (24-bit and 8-bit).
+#include "core/MkBMP.h"
 #include "core/PictureBitmap.h"
 
 #include <benchmark/benchmark.h>
@@ -64,7 +65,7 @@ void BM_LoadBmp(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(p.Viewer.LoadBmp());
     state.SetItemsProcessed(state.iterations() * int64_t(W) * H);
-    state.SetBytesProcessed(state.iterations() * p.Viewer.BitsLength);
+    state.SetBytesProcessed(state.iterations() * p.Viewer.Picture.BitsLength);
 }
 BENCHMARK(BM_LoadBmp)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond);
 
@@ -72,7 +73,7 @@ void BM_DecodePictureBuffer(benchmark::State& state) {
     Picture& p = Get(int(state.range(0)));
     pm::DeviceBitmap b;
     for (auto _ : state)
-        benchmark::DoNotOptimize(qel::DecodePictureBuffer(p.Viewer, b));
+        benchmark::DoNotOptimize(qel::DecodePictureBuffer(p.Viewer.Picture, b));
     state.SetItemsProcessed(state.iterations() * int64_t(W) * H);
 }
 BENCHMARK(BM_DecodePictureBuffer)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond);
@@ -80,7 +81,7 @@ BENCHMARK(BM_DecodePictureBuffer)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond
 // Fitting the picture into a 1024 x 768 pane: 1024 x 683 destination pixels.
 void BM_StretchIntoPane(benchmark::State& state) {
     pm::DeviceBitmap b;
-    qel::DecodePictureBuffer(Get(24).Viewer, b);
+    qel::DecodePictureBuffer(Get(24).Viewer.Picture, b);
     std::vector<uint32_t> surface(1024 * 768);
     pm::SurfaceView view{surface.data(), 1024, 768, 1024};
     for (auto _ : state) {
@@ -94,12 +95,12 @@ BENCHMARK(BM_StretchIntoPane)->Unit(benchmark::kMicrosecond);
 // The same fit straight from the picture buffer, without decoding it first.
 void BM_StretchBitsIntoPane(benchmark::State& state) {
     const qel::BitmapViewClass& v = Get(int(state.range(0))).Viewer;
-    const uint8_t* p = v.Picture;
+    const uint8_t* p = v.Picture.Data();
     std::vector<uint32_t> surface(1024 * 768);
     pm::SurfaceView view{surface.data(), 1024, 768, 1024};
     for (auto _ : state) {
         pm::StretchBits(p + qel::pic::Info, qel::pic::Bits - qel::pic::Info, p + qel::pic::Bits,
-                        size_t(v.BitsLength), {0, 42, 1024, 725}, {0, 0, 1024, 768}, view);
+                        size_t(v.Picture.BitsLength), {0, 42, 1024, 725}, {0, 0, 1024, 768}, view);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 1024 * 683);

@@ -114,7 +114,7 @@ void Ours(benchmark::State& state, const Image* im) {
     for (auto _ : state) {
         const qel::LoadResult r = v.LoadPng();
         if (!r.IsDone()) state.SkipWithError(r.Reason.c_str());
-        benchmark::DoNotOptimize(v.Picture[qel::pic::Bits]);
+        benchmark::DoNotOptimize(v.Picture.Data()[qel::pic::Bits]);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "platform/pm/DeviceBitmap.h"
 #include "core/MkBMP.h"
 #include "platform/os/File.h"
-#include "platform/os/Thread.h"
 
 #include <algorithm>
 #include <string>
@@ -24,9 +23,9 @@ size_t UsedInfoBytes(const pm::BitmapFormat& f, size_t infoBytes) {
 
 } // namespace
 
-LoadResult BitmapViewClass::LoadBmp() {
+LoadResult BitmapViewClass::LoadBmp(PictureBuffer& into, const LoadRequest& in) {
     try {
-        os::BinaryFile file(FileName);
+        os::BinaryFile file(in.FileName);
         const int64_t size = file.Size();
         if (size == 0) return LoadResult::Failed("empty file");
 
@@ -51,7 +50,7 @@ LoadResult BitmapViewClass::LoadBmp() {
         pm::BitmapFormat f;
         if (std::string why = pm::ReadBitmapFormat(info.data(), info.size(), f); !why.empty())
             return LoadResult::Failed(why);
-        if (int64_t(f.Width) * f.Height > MaxPixels) throw PictureTooLarge();
+        if (int64_t(f.Width) * f.Height > in.MaxPixels) throw PictureTooLarge();
 
         // Header and colour table as the file has them; one too long for the
         // 1088 bytes before Bits (a 108- or 124-byte header with 256 colours)
@@ -74,20 +73,21 @@ LoadResult BitmapViewClass::LoadBmp() {
         const int64_t copied = std::min(stored, available);
         int64_t needed;
         if (__builtin_add_overflow(int64_t(pic::Bits), stored, &needed)) throw PictureTooLarge();
-        EnsureAllocSize(needed);
+        into.EnsureAllocSize(needed);
 
-        BitsLength = 0; // nothing valid until the bits are in
-        uint8_t* bits = Picture + pic::Bits;
+        into.BitsLength = 0; // nothing valid until the bits are in
+        into.TableUse = ColourTableUse::File;
+        uint8_t* bits = into.Bits();
         file.Seek(offBits);
         for (int64_t done = 0; done < copied;) {
-            if (os::CancelRequested()) return LoadResult::Failed("cancelled");
+            if (in.CancelRequested()) return LoadResult::Failed("cancelled");
             const size_t n = size_t(std::min<int64_t>(copied - done, ReadChunk));
             file.ReadExact(bits + done, n);
             done += int64_t(n);
         }
         std::fill(bits + copied, bits + stored, uint8_t(0));
 
-        uint8_t* to = Picture + pic::Info;
+        uint8_t* to = into.Data() + pic::Info;
         if (!compact) {
             std::copy_n(info.data(), used, to);
         } else {
@@ -96,9 +96,9 @@ LoadResult BitmapViewClass::LoadBmp() {
             std::copy_n(info.data() + f.TableOffset, table, to + 40);
         }
         std::fill(to + (compact ? 40 + table : used), to + InfoRoom, uint8_t(0));
-        pic::Put32(Picture, pic::PictureWidth, f.Width);
-        pic::Put32(Picture, pic::PictureHeight, f.TopDown ? -f.Height : f.Height);
-        BitsLength = stored;
+        pic::Put32(into.Data(), pic::PictureWidth, f.Width);
+        pic::Put32(into.Data(), pic::PictureHeight, f.TopDown ? -f.Height : f.Height);
+        into.BitsLength = stored;
 
         if (f.RowBytes) {
             if (copied < stored) return LoadResult::Partial("file ends before the last row");

@@ -82,13 +82,13 @@ void GraphDataClass::ScanTree(const std::string& folder, std::set<os::FileId>& v
 
 void GraphDataClass::AddPictureFile(const std::string& folder, const os::TSearchRec& entry) {
     const std::string up = os::UpperCase(entry.Name);
-    uint8_t kind;
+    PictureKinds kind;
     if (up.find(".JPG") != std::string::npos || up.find(".JPEG") != std::string::npos)
-        kind = KindJpeg;
+        kind = PictureKinds::Jpeg;
     else if (up.find(".PNG") != std::string::npos)
-        kind = KindPng;
+        kind = PictureKinds::Png;
     else if (up.find(".BMP") != std::string::npos)
-        kind = KindBmp;
+        kind = PictureKinds::Bmp;
     else
         return;
     Names.push_back({os::JoinPath(folder, ""), entry, kind});
@@ -129,23 +129,44 @@ std::string GraphDataClass::CurrentName() {
     return Names.at(size_t(CurrentIndex)).FullName();
 }
 
-uint8_t GraphDataClass::CurrentKind() const {
+PictureKinds GraphDataClass::CurrentKind() const {
     if (CurrentIndex < 0) throw std::out_of_range("list index out of bounds");
     return Names.at(size_t(CurrentIndex)).PictureKind;
 }
 
+LoadRequest GraphDataClass::CurrentRequest() const {
+    return Request(FileName, CurrentKind());
+}
+
 LoadResult GraphDataClass::LoadCurrent() {
+    LoadResult result;
     try {
-        switch (CurrentKind()) {
-        case KindJpeg:
-            return LoadJpeg();
-        case KindPng:
-            return LoadPng();
-        case KindBmp:
-            return LoadBmp();
-        default:
-            return LoadResult::Failed("unknown picture kind");
+        result = LoadCurrent(Picture, CurrentRequest());
+    } catch (const std::out_of_range&) {
+        result = LoadResult::Failed("no picture selected");
+    } catch (const std::bad_alloc&) {
+        result = LoadResult::Failed("too large");
+    }
+    SetShownSize();
+    return result;
+}
+
+void GraphDataClass::SwapPicture(PictureBuffer& spare) {
+    Picture.Swap(spare);
+    SetShownSize();
+}
+
+LoadResult GraphDataClass::LoadCurrent(PictureBuffer& into, const LoadRequest& request) {
+    try {
+        switch (request.Kind) {
+        case PictureKinds::Jpeg:
+            return LoadJpeg(into, request);
+        case PictureKinds::Png:
+            return LoadPng(into, request);
+        case PictureKinds::Bmp:
+            return LoadBmp(into, request);
         }
+        return LoadResult::Failed("unknown picture kind");
     } catch (const PictureTooLarge&) {
         return LoadResult::Failed("too large");
     } catch (const std::bad_alloc&) {
@@ -171,13 +192,13 @@ static int32_t Scaled(int64_t size, int32_t percent) {
                                        std::numeric_limits<int32_t>::max()));
 }
 
-static int64_t AbsHeight(const JpegViewClass& v) {
-    return std::llabs(int64_t(v.PictureHeight()));
+static int64_t AbsHeight(const PictureBuffer& b) {
+    return std::llabs(int64_t(b.PictureHeight()));
 }
 
 void GraphDataClass::SetShownSize() {
-    pic::Put32(Picture, pic::ShownWidth, Scaled(PictureWidth(), ScalePercent));
-    pic::Put32(Picture, pic::ShownHeight, Scaled(AbsHeight(*this), ScalePercent));
+    Picture.SetShownSize(Scaled(Picture.PictureWidth(), ScalePercent),
+                         Scaled(AbsHeight(Picture), ScalePercent));
 }
 
 void GraphDataClass::ScaleUp() {
@@ -203,7 +224,7 @@ void GraphDataClass::ScaleDown() {
 }
 
 void GraphDataClass::FitToRect(const RECTL& rect) {
-    const int64_t width = PictureWidth(), height = AbsHeight(*this);
+    const int64_t width = Picture.PictureWidth(), height = AbsHeight(Picture);
     if (width <= 0 || height == 0) return; // nothing decoded: keep the scale
     const int64_t w = std::max<int64_t>(int64_t(rect.xRight) - rect.xLeft, 0);
     const int64_t h = std::max<int64_t>(int64_t(rect.yTop) - rect.yBottom, 0);
@@ -214,7 +235,8 @@ void GraphDataClass::FitToRect(const RECTL& rect) {
 }
 
 RECTL GraphDataClass::ScaledRect() const {
-    return {0, 0, Scaled(PictureWidth(), ScalePercent), Scaled(AbsHeight(*this), ScalePercent)};
+    return {0, 0, Scaled(Picture.PictureWidth(), ScalePercent),
+            Scaled(AbsHeight(Picture), ScalePercent)};
 }
 
 } // namespace qel

@@ -11,14 +11,11 @@
 
 namespace qel {
 
-// PictureKind, decided from the file name when the file enters the list.
-enum : uint8_t { KindJpeg = 0, KindPng = 1, KindBmp = 2 };
-
 // One listed file.
 struct TNameElement {
     std::string Folder; // as it was found, always ending in "/"
     os::TSearchRec SearchRecord;
-    uint8_t PictureKind = KindJpeg;
+    PictureKinds PictureKind = PictureKinds::Jpeg;
 
     std::string FullName() const { return Folder + SearchRecord.Name; }
 };
@@ -55,12 +52,23 @@ class GraphDataClass : public BitmapViewClass {
     void SelectByName(const std::string& name);
     std::string CurrentName(); // "" (and CurrentIndex 0) for an empty list
     int32_t PictureCount() const { return int32_t(Names.size()); }
-    uint8_t CurrentKind() const; // std::out_of_range outside the list
+    PictureKinds CurrentKind() const; // std::out_of_range outside the list
     void ClearNames() { Names.clear(); }
 
-    // Decodes the current element by its kind. Never throws: whatever a reader
-    // lets escape becomes a failed load with a short reason.
+    // The current element's load with the tables as they are now;
+    // std::out_of_range outside the list.
+    LoadRequest CurrentRequest() const;
+    // Decodes the current element by its kind into the shown buffer, then sets
+    // the shown size from ScalePercent. Never throws: whatever a reader lets
+    // escape becomes a failed load with a short reason.
     LoadResult LoadCurrent();
+    // The same for a captured request into any buffer, from any thread (one
+    // load at a time: the readers' state is the object's); touches nothing
+    // else of the object.
+    LoadResult LoadCurrent(PictureBuffer& into, const LoadRequest& request);
+    // Shows spare (a finished load) and keeps the previous picture in it: O(1).
+    // The shown size follows ScalePercent.
+    void SwapPicture(PictureBuffer& spare);
 
     void ScaleUp();
     void ScaleDown();

@@ -1,4 +1,4 @@
-// JPEG reader: decodes FileName through libjpeg into the picture buffer.
+// JPEG reader: decodes a file through libjpeg into a picture buffer.
 //
 // Rows go straight to their final, bottom-up place in Bits, produced by the
 // library as blue-green-red; the gamma lookup runs only when the table is not
@@ -7,7 +7,6 @@
 // nothing with a destructor and all per-decode state lives in JpegStateRecord.
 #include "core/MkBMP.h"
 #include "platform/os/File.h"
-#include "platform/os/Thread.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -205,14 +204,14 @@ enum class Outcome { Decoded, OpenFailed, TooLarge, Cancelled, Fatal };
 
 // Every library call of one decode. Holds only trivially destructible locals:
 // a fatal error returns here through longjmp.
-Outcome Decode(JpegStateRecord& s, JpegViewClass& view) {
+Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     j_decompress_ptr cinfo = &s.Info;
     if (setjmp(s.Jump)) return Outcome::Fatal;
     jpeg_create_decompress(cinfo);
     cinfo->client_data = &s; // kept by jpeg_create_decompress, but set it anyway
 
     try {
-        s.File.Open(view.FileName);
+        s.File.Open(in.FileName);
         s.BufferSize = size_t(std::clamp<int64_t>(s.File.Size(), 4096, int64_t(InputChunk)));
     } catch (const std::exception& e) { // the file-open error; nothing may skip the destroy below
         s.OpenError = e.what();
@@ -263,9 +262,9 @@ Outcome Decode(JpegStateRecord& s, JpegViewClass& view) {
     // Size the bitmap before the library allocates its own large buffers.
     try {
         if (form == OutputForm::Grey)
-            view.PrepareBitmap8(int32_t(width), int32_t(height));
+            into.PrepareBitmap8(int32_t(width), int32_t(height), in.MaxPixels, in.GammaPalette);
         else
-            view.PrepareBitmap24(int32_t(width), int32_t(height));
+            into.PrepareBitmap24(int32_t(width), int32_t(height), in.MaxPixels);
     } catch (const PictureTooLarge&) {
         return Outcome::TooLarge;
     }
@@ -275,18 +274,18 @@ Outcome Decode(JpegStateRecord& s, JpegViewClass& view) {
 
     jpeg_start_decompress(cinfo);
 
-    const uint8_t* gamma = IsIdentity(view.GammaTable) ? nullptr : view.GammaTable;
-    uint8_t* const bits = view.Picture + pic::Bits;
+    const uint8_t* gamma = IsIdentity(in.GammaTable) ? nullptr : in.GammaTable;
+    uint8_t* const bits = into.Bits();
     auto rowAt = [&](JDIMENSION y) { return bits + size_t(height - 1 - y) * out->RowWidth; };
     while (cinfo->output_scanline < height) {
-        if (os::CancelRequested()) return Outcome::Cancelled;
+        if (in.CancelRequested()) return Outcome::Cancelled;
         const JDIMENSION first = cinfo->output_scanline;
         JDIMENSION got;
         if (form == OutputForm::Cmyk) {
             got = jpeg_read_scanlines(cinfo, out->SampleRow, 1);
             if (got == 1)
                 PutCmykRow(*out, out->SampleRow[0], rowAt(first), width, cinfo->saw_Adobe_marker,
-                           view.GammaTable);
+                           in.GammaTable);
         } else {
             JSAMPROW rows[RowsPerRead];
             const JDIMENSION count = std::min<JDIMENSION>(RowsPerRead, height - first);
@@ -308,7 +307,7 @@ Outcome Decode(JpegStateRecord& s, JpegViewClass& view) {
 
 } // namespace
 
-LoadResult JpegViewClass::LoadJpeg() {
+LoadResult JpegViewClass::LoadJpeg(PictureBuffer& into, const LoadRequest& in) {
     if (!JpegState) JpegState.reset(new JpegStateRecord);
     JpegStateRecord& s = *JpegState;
     s.Output = nullptr;
@@ -322,7 +321,7 @@ LoadResult JpegViewClass::LoadJpeg() {
     s.Error.output_message = OutputMessage;
     s.Info.client_data = &s;
 
-    const Outcome outcome = Decode(s, *this);
+    const Outcome outcome = Decode(s, into, in);
     jpeg_destroy_decompress(&s.Info); // frees JpegOutput and the input buffer
     s.Output = nullptr;
     s.Buffer = nullptr;

@@ -1,70 +1,31 @@
-// Picture buffer and gamma tables: the base layer of the viewer object.
+// Gamma tables and load requests: the base layer of the viewer object.
 #include "core/MkBMP.h"
+#include "platform/os/Thread.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace qel {
 
-static int64_t PaddedRow(int32_t width, int bytesPerPixel) {
-    return (int64_t(width) * bytesPerPixel + 3) / 4 * 4;
+bool LoadRequest::CancelRequested() const {
+    return (Cancel && Cancel->load(std::memory_order_relaxed)) || os::CancelRequested();
 }
 
 JpegViewClass::JpegViewClass() {
-    Picture = static_cast<uint8_t*>(std::calloc(1, pic::InitialSize));
-    if (!Picture) throw std::bad_alloc();
-    pic::Put32(Picture, pic::AllocSize, pic::InitialSize);
     BuildGammaTables();
 }
 
-JpegViewClass::~JpegViewClass() {
-    std::free(Picture);
-}
+JpegViewClass::~JpegViewClass() = default;
 
-void JpegViewClass::EnsureBufferSize(int32_t width, int32_t height, int bytesPerPixel) {
-    if (width <= 0 || height <= 0) throw PictureTooLarge();
-    const int64_t pixels = int64_t(width) * height;
-    if (pixels > MaxPixels) throw PictureTooLarge();
-    // width * height * 3 + 7112, or the header plus the padded rows when larger.
-    int64_t needed = pixels * 3 + 7112;
-    needed = std::max(needed, pic::Bits + PaddedRow(width, bytesPerPixel) * height);
-    EnsureAllocSize(needed);
-}
-
-void JpegViewClass::EnsureAllocSize(int64_t needed) {
-    if (needed > std::numeric_limits<int32_t>::max()) throw PictureTooLarge();
-    if (needed <= AllocSize()) return;
-    void* grown = std::realloc(Picture, size_t(needed));
-    if (!grown) throw PictureTooLarge();
-    Picture = static_cast<uint8_t*>(grown);
-    pic::Put32(Picture, pic::AllocSize, int32_t(needed));
-}
-
-static void FillInfo(uint8_t* p, int32_t width, int32_t height, uint16_t bitCount, int64_t image) {
-    std::memset(p + pic::PictureWidth, 0, 80);
-    uint8_t* info = p + pic::Info;
-    pic::Put32(info, 0, 64);
-    pic::Put32(info, 4, width);
-    pic::Put32(info, 8, height);
-    pic::Put16(info, 12, 1);
-    pic::Put16(info, 14, bitCount);
-    pic::Put32(info, 20, int32_t(image)); // cbImage; fits: EnsureBufferSize checked w*h*3
-    pic::Put32(p, pic::PictureWidth, width);
-    pic::Put32(p, pic::PictureHeight, height);
-}
-
-void JpegViewClass::PrepareBitmap24(int32_t width, int32_t height) {
-    EnsureBufferSize(width, height);
-    FillInfo(Picture, width, height, 24, int64_t(width) * height * 3);
-    BitsLength = PaddedRow(width, 3) * height;
-}
-
-void JpegViewClass::PrepareBitmap8(int32_t width, int32_t height) {
-    EnsureBufferSize(width, height, 1);
-    FillInfo(Picture, width, height, 8, int64_t(width) * height);
-    BitsLength = PaddedRow(width, 1) * height;
-    std::memcpy(Picture + pic::ColourTable, GammaPalette, sizeof GammaPalette);
+LoadRequest JpegViewClass::Request(std::string fileName, PictureKinds kind) const {
+    LoadRequest r;
+    r.FileName = std::move(fileName);
+    r.Kind = kind;
+    std::memcpy(r.GammaTable, GammaTable, sizeof GammaTable);
+    std::memcpy(r.GammaPalette, GammaPalette, sizeof GammaPalette);
+    std::memcpy(r.DisplayGamma, GammaTable, sizeof GammaTable);
+    r.MaxPixels = MaxPixels;
+    return r;
 }
 
 void JpegViewClass::BuildGammaTables() {
@@ -87,7 +48,7 @@ void JpegViewClass::BuildGammaTables() {
         GammaTable[i] = b;
         std::memset(GammaPalette[i], b, 4);
     }
-    std::memcpy(Picture + pic::ColourTable, GammaPalette, sizeof GammaPalette);
+    if (Picture.TableUse == ColourTableUse::Ramp) Picture.SetColourTable(GammaPalette);
 }
 
 } // namespace qel

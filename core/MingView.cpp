@@ -1,4 +1,4 @@
-// PNG/MNG layer of the viewer object: drives the decoder over FileName.
+// PNG/MNG layer of the viewer object: drives the decoder over a file into a buffer.
 #include "core/MkBMP.h"
 
 #include "png/MiNG.h"
@@ -8,7 +8,7 @@
 namespace qel {
 
 MingViewClass::MingViewClass() {
-    Decoder = new tMingBMPObject(Picture);
+    Decoder = new tMingBMPObject(Picture.Data());
     PassGammaToDecoder();
 }
 
@@ -20,7 +20,13 @@ void MingViewClass::PassGammaToDecoder() {
     std::memcpy(Decoder->DisplayGamma, GammaTable, sizeof GammaTable);
 }
 
-LoadResult MingViewClass::LoadPng() {
+LoadRequest MingViewClass::Request(std::string fileName, PictureKinds kind) const {
+    LoadRequest r = JpegViewClass::Request(std::move(fileName), kind);
+    std::memcpy(r.DisplayGamma, Decoder->DisplayGamma, sizeof r.DisplayGamma);
+    return r;
+}
+
+LoadResult MingViewClass::LoadPng(PictureBuffer& into, const LoadRequest& in) {
     tMingBMPObject& d = *Decoder;
     // Whatever happens, the stream and the row buffers are released and the file closed.
     struct Cleanup {
@@ -28,12 +34,14 @@ LoadResult MingViewClass::LoadPng() {
         ~Cleanup() {
             Of.FinishImage();
             Of.CloseFile();
+            Of.CancelFlag = nullptr;
         }
     } cleanup{d};
+    std::memcpy(d.DisplayGamma, in.DisplayGamma, sizeof d.DisplayGamma);
+    d.CancelFlag = in.Cancel;
 
-    const std::string name = FileName;
     try {
-        d.OpenFile(name);
+        d.OpenFile(in.FileName);
         if (!d.File.IsOpen()) return LoadResult::Failed(d.OpenError);
         // Everything before the first IHDR is skipped: an MNG shows its first image.
         d.ScanHeader = d.FirstChunkHeader();
@@ -53,14 +61,14 @@ LoadResult MingViewClass::LoadPng() {
     }
     const int32_t padded = (ihdr.Width + 3) / 4 * 4; // RefuseReason keeps this in range
     try {
-        PrepareBitmap24(padded, ihdr.Height);
+        into.PrepareBitmap24(padded, ihdr.Height, in.MaxPixels);
     } catch (const PictureTooLarge&) {
         return LoadResult::Failed("too large");
     }
     d.PaddedWidth = padded;
     d.BitmapHeight = ihdr.Height;
     d.BitsSize = int32_t(int64_t(padded) * ihdr.Height * 3); // PrepareBitmap24 checked it
-    d.Target = Picture;
+    d.Target = into.Data();
 
     try {
         d.StartImage(d.HeaderChunk);

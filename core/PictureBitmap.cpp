@@ -8,10 +8,10 @@
 
 namespace qel {
 
-std::string DecodePictureBuffer(const JpegViewClass& viewer, pm::DeviceBitmap& out) {
-    const uint8_t* p = viewer.Picture;
-    const int64_t room = int64_t(viewer.AllocSize()) - pic::Bits;
-    const int64_t bits = std::min(viewer.BitsLength, room);
+std::string DecodePictureBuffer(const PictureBuffer& picture, pm::DeviceBitmap& out) {
+    const uint8_t* p = picture.Data();
+    const int64_t room = int64_t(picture.AllocSize()) - pic::Bits;
+    const int64_t bits = std::min(picture.BitsLength, room);
     if (bits < 0) {
         out = pm::DeviceBitmap{};
         return "no bitmap";

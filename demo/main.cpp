@@ -49,7 +49,7 @@ void LoadPicture(const std::string& path) {
 
 // The picture fitted into the client, centred, keeping its proportions.
 RECTL FitRect(const RECTL& client) {
-    LONG pw = Viewer->PictureWidth(), ph = Viewer->PictureHeight();
+    LONG pw = Viewer->Picture.PictureWidth(), ph = Viewer->Picture.PictureHeight();
     LONG cw = client.xRight, ch = client.yTop;
     if (pw <= 0 || ph <= 0 || cw <= 0 || ch <= 0) return RECTL{};
     int64_t w = cw, h = int64_t(ph) * cw / pw;
@@ -70,11 +70,11 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinFillRect(hps, &client, CLR_DARKGRAY);
         if (Failure.empty()) {
             RECTL pic = FitRect(client);
-            const uint8_t* p = Viewer->Picture;
+            const uint8_t* p = Viewer->Picture.Data();
             HBITMAP hbm =
                 GpiCreateBitmapChecked(hps, p + qel::pic::Info, qel::pic::Bits - qel::pic::Info,
-                                       p + qel::pic::Bits, size_t(Viewer->BitsLength));
-            RECTL src{0, 0, Viewer->PictureWidth(), Viewer->PictureHeight()};
+                                       p + qel::pic::Bits, size_t(Viewer->Picture.BitsLength));
+            RECTL src{0, 0, Viewer->Picture.PictureWidth(), Viewer->Picture.PictureHeight()};
             if (!WinDrawBitmap(hps, hbm, &src, &pic, CLR_WHITE, CLR_BLACK, DBM_STRETCH))
                 Failure = "the window system refused the bitmap";
             GpiDeleteBitmap(hbm);

@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pm::DeviceBitmap bitmap;
         uint32_t surface[16 * 8];
         pm::SurfaceView view{surface, 16, 8, 16};
-        if (qel::DecodePictureBuffer(viewer, bitmap).empty())
+        if (qel::DecodePictureBuffer(viewer.Picture, bitmap).empty())
             pm::StretchBitmap(bitmap, {-3, -2, 13, 9}, {0, 0, 16, 8}, view);
-        const uint8_t* p = viewer.Picture;
+        const uint8_t* p = viewer.Picture.Data();
         pm::StretchBits(p + qel::pic::Info, qel::pic::Bits - qel::pic::Info, p + qel::pic::Bits,
-                        size_t(viewer.BitsLength), {-5, 1, 40, 7}, {1, 0, 15, 8}, view);
+                        size_t(viewer.Picture.BitsLength), {-5, 1, 40, 7}, {1, 0, 15, 8}, view);
     }
     std::remove(InputName().c_str());
     return 0;

@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qel::LoadResult r = view.LoadJpeg();
     std::remove(ScratchName.c_str());
     // A decoded picture must lie inside the buffer it was sized for.
-    if (!r.IsFailed() && qel::pic::Bits + view.BitsLength > view.AllocSize()) __builtin_trap();
+    if (!r.IsFailed() && qel::pic::Bits + view.Picture.BitsLength > view.Picture.AllocSize())
+        __builtin_trap();
     return 0;
 }

@@ -208,7 +208,7 @@ bool tMiNGObject::ImageDone() const {
 
 void tMiNGObject::DecodeRow() {
     if (ImageDone()) return;
-    if (os::CancelRequested()) {
+    if (os::CancelRequested() || (CancelFlag && CancelFlag->load(std::memory_order_relaxed))) {
         Halt(DecodeStop::Cancelled, "cancelled");
         return;
     }

@@ -3,6 +3,7 @@
 // and the colour output into the viewer's 24-bit picture buffer.
 #include "platform/os/File.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -113,6 +114,8 @@ class tMiNGObject {
     int32_t FilterBpp = 0;
     int32_t SampleMap[256] = {};
     int32_t FileGamma = 0;
+    // Checked between rows, together with the thread's own flag.
+    const std::atomic<bool>* CancelFlag = nullptr;
 
     // How the current image ends: rows completed, and why it stopped early.
     int32_t RowsDecoded = 0;

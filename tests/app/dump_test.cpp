@@ -9,10 +9,10 @@ using namespace qel;
 
 TEST(BufferDump, HeaderAndBytesUpToTheRowsWritten) {
     qel::test::TempTree t;
-    JpegViewClass v;
-    v.PrepareBitmap24(3, 2); // rows of 12 bytes, 3 of them padding
+    PictureBuffer v;
+    v.PrepareBitmap24(3, 2, DefaultMaxPixels); // rows of 12 bytes, 3 of them padding
     for (int i = 0; i < 24; ++i)
-        v.Picture[pic::Bits + i] = uint8_t(i + 1);
+        v.Bits()[i] = uint8_t(i + 1);
     const std::string path = t.Path("o.bmp");
     ASSERT_EQ(WriteBufferDump(v, path), "");
     std::ifstream in(path, std::ios::binary);
@@ -23,7 +23,7 @@ TEST(BufferDump, HeaderAndBytesUpToTheRowsWritten) {
     EXPECT_EQ(pic::Get32(bytes.data(), 2), int32_t(bytes.size()));
     EXPECT_EQ(pic::Get32(bytes.data(), 6), 0);
     EXPECT_EQ(pic::Get32(bytes.data(), 10), 1102);
-    EXPECT_TRUE(std::equal(bytes.begin() + 14, bytes.end(), v.Picture + pic::Info));
+    EXPECT_TRUE(std::equal(bytes.begin() + 14, bytes.end(), v.Data() + pic::Info));
     EXPECT_EQ(pic::Get32(bytes.data(), 14), 64); // cbFix of the viewer's own header
 
     v.BitsLength = v.AllocSize(); // more than the buffer holds: refused, not read past

@@ -1,5 +1,6 @@
 // BMP Suite and the extra BMP files, through LoadBmp and DecodePictureBuffer: the
 // path --dump-picture takes. References are decoded with libpng.
+#include "core/MkBMP.h"
 #include "core/PictureBitmap.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,9 @@ Shown Show(const std::string& path) {
     v.FileName = path;
     Shown s;
     s.Load = v.LoadBmp();
-    if (!s.Load.IsFailed()) s.DrawRefusal = DecodePictureBuffer(v, s.Bitmap);
-    s.PictureWidth = v.PictureWidth();
-    s.PictureHeight = v.PictureHeight();
+    if (!s.Load.IsFailed()) s.DrawRefusal = DecodePictureBuffer(v.Picture, s.Bitmap);
+    s.PictureWidth = v.Picture.PictureWidth();
+    s.PictureHeight = v.Picture.PictureHeight();
     return s;
 }
 
@@ -290,15 +291,15 @@ TEST(BmpSuite, StretchingFromTheBitsEqualsStretchingTheDecodedBitmap) {
             v.FileName = entry.path().string();
             if (v.LoadBmp().IsFailed()) continue;
             pm::DeviceBitmap whole;
-            ASSERT_EQ(DecodePictureBuffer(v, whole), "") << v.FileName;
+            ASSERT_EQ(DecodePictureBuffer(v.Picture, whole), "") << v.FileName;
             ++files;
             for (const auto& r : rects) {
                 std::vector<uint32_t> a(64 * 48, 0xDEAD), b(64 * 48, 0xDEAD);
                 pm::SurfaceView sa{a.data(), 64, 48, 64}, sb{b.data(), 64, 48, 64};
                 pm::StretchBitmap(whole, r[0], r[1], sa);
-                const uint8_t* p = v.Picture;
+                const uint8_t* p = v.Picture.Data();
                 ASSERT_EQ(pm::StretchBits(p + pic::Info, pic::Bits - pic::Info, p + pic::Bits,
-                                          size_t(v.BitsLength), r[0], r[1], sb),
+                                          size_t(v.Picture.BitsLength), r[0], r[1], sb),
                           "");
                 EXPECT_EQ(a, b) << v.FileName << " into " << r[0].xLeft << "," << r[0].yBottom;
             }

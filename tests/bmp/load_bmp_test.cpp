@@ -1,4 +1,5 @@
 #include "tests/bmp/BmpBytes.h"
+#include "core/MkBMP.h"
 #include "core/PictureBitmap.h"
 #include "tests/support/TempTree.h"
 
@@ -21,7 +22,7 @@ struct Loaded {
         v.MaxPixels = maxPixels;
         v.FileName = name;
         r = v.LoadBmp();
-        if (!r.IsFailed()) refusal = DecodePictureBuffer(v, shown);
+        if (!r.IsFailed()) refusal = DecodePictureBuffer(v.Picture, shown);
     }
 };
 
@@ -59,9 +60,9 @@ TEST(LoadBmp, FailedLoadsLeaveTheBufferAlone) {
         EXPECT_TRUE(r.IsFailed()) << c.what;
         EXPECT_EQ(r.Reason, c.reason) << c.what;
         // The previous picture is untouched.
-        EXPECT_EQ(v.PictureWidth(), 2) << c.what;
-        EXPECT_EQ(v.BitsLength, 16) << c.what;
-        EXPECT_EQ(pic::Get32(v.Picture, pic::Info + 14), 24) << c.what;
+        EXPECT_EQ(v.Picture.PictureWidth(), 2) << c.what;
+        EXPECT_EQ(v.Picture.BitsLength, 16) << c.what;
+        EXPECT_EQ(pic::Get32(v.Picture.Data(), pic::Info + 14), 24) << c.what;
     }
     Loaded missing(t.Path("none.bmp"));
     EXPECT_EQ(missing.r.Reason, "Cannot open file " + t.Path("none.bmp"));
@@ -81,12 +82,12 @@ TEST(LoadBmp, Os2HeaderAndTopDownKeepTheirFileLayout) {
     rows[0] = 0x80; // bottom-left pixel: entry 1
     Loaded l(t.File("os2.bmp", Str(BmpFile(core, rows))));
     ASSERT_TRUE(l.r.IsDone()) << l.r.Reason;
-    EXPECT_EQ(l.v.PictureWidth(), 40000);
-    EXPECT_EQ(l.v.PictureHeight(), 2);
-    EXPECT_EQ(pic::Get32(l.v.Picture, pic::Info), 12);
-    const uint8_t* table = l.v.Picture + 32; // 3-byte entries right behind the header
+    EXPECT_EQ(l.v.Picture.PictureWidth(), 40000);
+    EXPECT_EQ(l.v.Picture.PictureHeight(), 2);
+    EXPECT_EQ(pic::Get32(l.v.Picture.Data(), pic::Info), 12);
+    const uint8_t* table = l.v.Picture.Data() + 32; // 3-byte entries right behind the header
     EXPECT_EQ(std::vector<uint8_t>(table, table + 7), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0}));
-    EXPECT_EQ(l.v.BitsLength, 10000);
+    EXPECT_EQ(l.v.Picture.BitsLength, 10000);
     ASSERT_EQ(l.refusal, "");
     EXPECT_EQ(l.shown.Pixels[0], 0x060504u);
     EXPECT_EQ(l.shown.Pixels[1], 0x030201u);
@@ -95,7 +96,7 @@ TEST(LoadBmp, Os2HeaderAndTopDownKeepTheirFileLayout) {
     Bytes bits = Bytes().raw({1, 1, 1, 0, 2, 2, 2, 0});
     Loaded top(t.File("top.bmp", Str(BmpFile(info, bits))));
     ASSERT_TRUE(top.r.IsDone()) << top.r.Reason;
-    EXPECT_EQ(top.v.PictureHeight(), -2);
+    EXPECT_EQ(top.v.Picture.PictureHeight(), -2);
     EXPECT_EQ(top.shown.Height, 2);
     EXPECT_EQ(top.shown.Pixels, (std::vector<uint32_t>{0x020202, 0x010101})); // bottom row first
 }
@@ -110,13 +111,13 @@ TEST(LoadBmp, LongHeaderWith256ColoursIsStoredInItsShortForm) {
         Bytes bits = Bytes().raw({255, 7, 0xAB, 0xCD});
         Loaded l(t.File("v5.bmp", Str(BmpFile(info, bits))));
         ASSERT_TRUE(l.r.IsDone()) << l.r.Reason;
-        const uint8_t* p = l.v.Picture;
+        const uint8_t* p = l.v.Picture.Data();
         EXPECT_EQ(pic::Get32(p, pic::Info), 40);
         EXPECT_EQ(p[pic::Info + 24], 0x77);
         EXPECT_EQ(p[pic::Info + 40 + 4 * 255], 255); // last entry, right behind 40 bytes
         EXPECT_EQ(p[pic::Info + 40 + 4 * 256], 0);   // then zeros up to Bits
         EXPECT_EQ(std::vector<uint8_t>(p + pic::Bits, p + pic::Bits + 4), bits);
-        EXPECT_EQ(l.v.BitsLength, 4);
+        EXPECT_EQ(l.v.Picture.BitsLength, 4);
         ASSERT_EQ(l.refusal, "");
         EXPECT_EQ(l.shown.Pixels, (std::vector<uint32_t>{0x0000FF, 0xF80007}));
     }
@@ -131,8 +132,8 @@ TEST(LoadBmp, DamagedFilesArePartial) {
     Loaded cut(t.File("cut.bmp", Str(BmpFile(info, bits))));
     EXPECT_EQ(cut.r.Status, LoadStatus::Partial);
     EXPECT_EQ(cut.r.Reason, "file ends before the last row");
-    EXPECT_EQ(cut.v.BitsLength, 16); // the missing rows are zero bytes
-    EXPECT_EQ(cut.v.Picture[pic::Bits + 9], 0);
+    EXPECT_EQ(cut.v.Picture.BitsLength, 16); // the missing rows are zero bytes
+    EXPECT_EQ(cut.v.Picture.Data()[pic::Bits + 9], 0);
     ASSERT_EQ(cut.refusal, "");
     EXPECT_EQ(cut.shown.Pixels[8], 0xFFFFFFu);
     EXPECT_EQ(cut.shown.Pixels[3 * 8], 0u);
@@ -170,8 +171,8 @@ TEST(LoadBmp, ReadsLargeFilesWholeAndBitmapArraysByTheirFirstBitmap) {
     bits.back() = 0x5A;
     Loaded big(t.File("big.bmp", Str(BmpFile(info, bits))));
     ASSERT_TRUE(big.r.IsDone()) << big.r.Reason;
-    EXPECT_EQ(big.v.BitsLength, 4500000);
-    EXPECT_GE(big.v.AllocSize(), pic::Bits + 4500000);
+    EXPECT_EQ(big.v.Picture.BitsLength, 4500000);
+    EXPECT_GE(big.v.Picture.AllocSize(), pic::Bits + 4500000);
     EXPECT_EQ(big.shown.Pixels.back(), 0x5A0000u);
 
     // "BA": array header, then the first element's file header and bitmap, then a
@@ -190,5 +191,5 @@ TEST(LoadBmp, ReadsLargeFilesWholeAndBitmapArraysByTheirFirstBitmap) {
     Loaded ba(t.File("ba.bmp", Str(array)));
     ASSERT_TRUE(ba.r.IsDone()) << ba.r.Reason;
     EXPECT_EQ(ba.shown.Pixels, (std::vector<uint32_t>{0x111111}));
-    EXPECT_EQ(ba.v.BitsLength, 4);
+    EXPECT_EQ(ba.v.Picture.BitsLength, 4);
 }

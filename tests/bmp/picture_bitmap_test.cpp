@@ -1,3 +1,4 @@
+#include "core/MkBMP.h"
 #include "core/PictureBitmap.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +12,26 @@ using namespace qel;
 
 TEST(PictureBitmap, ViewerOwnForms) {
     JpegViewClass v;
-    v.PrepareBitmap24(3, 2); // rows of 12 bytes: 9 of pixels, 3 of padding
+    v.Picture.PrepareBitmap24(3, 2,
+                              DefaultMaxPixels); // rows of 12 bytes: 9 of pixels, 3 of padding
     const uint8_t rows[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0, //
                               10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
-    std::memcpy(v.Picture + pic::Bits, rows, sizeof rows);
+    std::memcpy(v.Picture.Data() + pic::Bits, rows, sizeof rows);
     pm::DeviceBitmap out;
-    ASSERT_EQ(DecodePictureBuffer(v, out), "");
+    ASSERT_EQ(DecodePictureBuffer(v.Picture, out), "");
     EXPECT_EQ(out.Pixels, (std::vector<uint32_t>{0x030201, 0x060504, 0x090807, //
                                                  0x0C0B0A, 0x0F0E0D, 0x121110}));
 
     v.Gamma = 2.2L;
     v.BuildGammaTables();
-    v.PrepareBitmap8(2, 1);
-    v.Picture[pic::Bits] = 1;
-    v.Picture[pic::Bits + 1] = 128;
-    ASSERT_EQ(DecodePictureBuffer(v, out), "");
+    v.Picture.PrepareBitmap8(2, 1, DefaultMaxPixels, v.GammaPalette);
+    v.Picture.Data()[pic::Bits] = 1;
+    v.Picture.Data()[pic::Bits + 1] = 128;
+    ASSERT_EQ(DecodePictureBuffer(v.Picture, out), "");
     EXPECT_EQ(out.Pixels, (std::vector<uint32_t>{0x151515, 0xBABABA})); // 21 and 186
 
-    v.BitsLength = 3; // fewer bytes than the rows need
-    EXPECT_EQ(DecodePictureBuffer(v, out), "bitmap bits cut short");
+    v.Picture.BitsLength = 3; // fewer bytes than the rows need
+    EXPECT_EQ(DecodePictureBuffer(v.Picture, out), "bitmap bits cut short");
 }
 
 TEST(PictureBitmap, WritesPlainBmp24) {

@@ -5,6 +5,11 @@
 
 using namespace qel;
 
+namespace {
+constexpr int64_t Max = DefaultMaxPixels;
+const GreyPalette Ramp = {};
+} // namespace
+
 TEST(GammaTables, Figures) {
     constexpr long double Tiny = std::numeric_limits<long double>::denorm_min();
     struct Case {
@@ -33,7 +38,7 @@ TEST(GammaTables, Figures) {
         EXPECT_EQ(v.GammaTable[c.i], c.value) << "gamma " << double(c.gamma) << " i " << c.i;
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(v.GammaPalette[c.i][k], c.value);
-            EXPECT_EQ(v.Picture[pic::ColourTable + 4 * c.i + k], c.value);
+            EXPECT_EQ(v.Picture.Data()[pic::ColourTable + 4 * c.i + k], c.value);
         }
     }
     v.Gamma = 1.0L;
@@ -43,29 +48,29 @@ TEST(GammaTables, Figures) {
 }
 
 TEST(PictureBuffer, SizingAndHeader) {
-    JpegViewClass v;
+    PictureBuffer v;
     EXPECT_EQ(v.AllocSize(), 3150848);
-    uint8_t* before = v.Picture;
-    v.PrepareBitmap24(1, 1); // needs 7115 bytes: no reallocation
-    EXPECT_EQ(v.Picture, before);
+    const uint8_t* before = v.Data();
+    v.PrepareBitmap24(1, 1, Max); // needs 7115 bytes: no reallocation
+    EXPECT_EQ(v.Data(), before);
     EXPECT_EQ(v.AllocSize(), 3150848);
 
-    v.PrepareBitmap24(2000, 1000);
+    v.PrepareBitmap24(2000, 1000, Max);
     EXPECT_EQ(v.AllocSize(), 2000 * 1000 * 3 + 7112);
-    v.PrepareBitmap24(10, 10); // never shrinks
+    v.PrepareBitmap24(10, 10, Max); // never shrinks
     EXPECT_EQ(v.AllocSize(), 2000 * 1000 * 3 + 7112);
 
     // Tall and narrow with padded rows: the rows decide the size.
-    JpegViewClass tall;
-    tall.PrepareBitmap24(1, 1200000);
+    PictureBuffer tall;
+    tall.PrepareBitmap24(1, 1200000, Max);
     EXPECT_EQ(tall.AllocSize(), 1108 + 4 * 1200000);
     // 8-bit rows of 2 pixels are 4 bytes, not the 8 of 24-bit rows: the formula decides.
-    JpegViewClass grey;
-    grey.PrepareBitmap8(2, 1000000);
+    PictureBuffer grey;
+    grey.PrepareBitmap8(2, 1000000, Max, Ramp);
     EXPECT_EQ(grey.AllocSize(), 2 * 1000000 * 3 + 7112);
 
-    v.PrepareBitmap8(3, 2);
-    const uint8_t* info = v.Picture + pic::Info;
+    v.PrepareBitmap8(3, 2, Max, Ramp);
+    const uint8_t* info = v.Data() + pic::Info;
     EXPECT_EQ(pic::Get32(info, 0), 64);
     EXPECT_EQ(pic::Get32(info, 4), 3);
     EXPECT_EQ(pic::Get32(info, 8), 2);
@@ -76,22 +81,21 @@ TEST(PictureBuffer, SizingAndHeader) {
         EXPECT_EQ(info[at], 0) << at;
     EXPECT_EQ(v.PictureWidth(), 3);
     EXPECT_EQ(v.PictureHeight(), 2);
-    v.PrepareBitmap24(3, 2);
+    v.PrepareBitmap24(3, 2, Max);
     EXPECT_EQ(pic::Get32(info, 20), 18);
     EXPECT_EQ(info[14], 24);
     // PrepareBitmap24 clears the first two colour entries.
     for (int at = 0; at < 8; ++at)
-        EXPECT_EQ(v.Picture[pic::ColourTable + at], 0);
+        EXPECT_EQ(v.Data()[pic::ColourTable + at], 0);
 }
 
 TEST(PictureBuffer, RefusesWhatItCannotHold) {
-    JpegViewClass v;
-    v.MaxPixels = 1000;
-    EXPECT_THROW(v.PrepareBitmap24(1001, 1), PictureTooLarge);
-    EXPECT_NO_THROW(v.PrepareBitmap24(1000, 1));
-    EXPECT_THROW(v.PrepareBitmap24(0, 5), PictureTooLarge);
-    EXPECT_THROW(v.PrepareBitmap24(5, -1), PictureTooLarge);
-    v.MaxPixels = INT64_MAX; // the signed 32-bit AllocSize still limits
-    EXPECT_THROW(v.PrepareBitmap24(27000, 27000), PictureTooLarge);
+    PictureBuffer v;
+    EXPECT_THROW(v.PrepareBitmap24(1001, 1, 1000), PictureTooLarge);
+    EXPECT_NO_THROW(v.PrepareBitmap24(1000, 1, 1000));
+    EXPECT_THROW(v.PrepareBitmap24(0, 5, Max), PictureTooLarge);
+    EXPECT_THROW(v.PrepareBitmap24(5, -1, Max), PictureTooLarge);
+    // The signed 32-bit AllocSize still limits.
+    EXPECT_THROW(v.PrepareBitmap24(27000, 27000, INT64_MAX), PictureTooLarge);
     EXPECT_EQ(v.AllocSize(), 3150848);
 }

@@ -11,12 +11,12 @@ namespace {
 
 struct Listed {
     std::string name; // relative to the tree
-    int kind;
+    PictureKinds kind;
     bool operator==(const Listed&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Listed& l) {
-    return os << l.name << ":" << l.kind;
+    return os << l.name << ":" << int(l.kind);
 }
 
 std::vector<Listed> List(GraphDataClass& v, const TempTree& t) {
@@ -48,9 +48,10 @@ void MakePictureFolder(const TempTree& t) {
 TEST(PictureList, FolderScanKindsAndOrder) {
     TempTree t;
     MakePictureFolder(t);
-    const std::vector<Listed> flat = {{"p/.hidden.bmp", KindBmp},   {"p/A.jpg", KindJpeg},
-                                      {"p/a.bmp.png", KindPng},     {"p/b.PNG", KindPng},
-                                      {"p/scan.jpg.txt", KindJpeg}, {"p/x.Jpeg", KindJpeg}};
+    const std::vector<Listed> flat = {
+        {"p/.hidden.bmp", PictureKinds::Bmp},   {"p/A.jpg", PictureKinds::Jpeg},
+        {"p/a.bmp.png", PictureKinds::Png},     {"p/b.PNG", PictureKinds::Png},
+        {"p/scan.jpg.txt", PictureKinds::Jpeg}, {"p/x.Jpeg", PictureKinds::Jpeg}};
     GraphDataClass v;
     v.AddArgument(t.Path("p"));
     EXPECT_EQ(List(v, t), flat);
@@ -59,14 +60,14 @@ TEST(PictureList, FolderScanKindsAndOrder) {
     GraphDataClass r;
     r.Recurse = 1;
     r.AddArgument(t.Path("p") + "/"); // one trailing "/" is dropped
-    EXPECT_EQ(List(r, t), (std::vector<Listed>{{"p/.hidden.bmp", 2},
-                                               {"p/A.jpg", 0},
-                                               {"p/a.bmp.png", 1},
-                                               {"p/b.PNG", 1},
-                                               {"p/scan.jpg.txt", 0},
-                                               {"p/sub/c.bmp", 2},
-                                               {"p/sub/deeper/d.png", 1},
-                                               {"p/x.Jpeg", 0}}));
+    EXPECT_EQ(List(r, t), (std::vector<Listed>{{"p/.hidden.bmp", PictureKinds::Bmp},
+                                               {"p/A.jpg", PictureKinds::Jpeg},
+                                               {"p/a.bmp.png", PictureKinds::Png},
+                                               {"p/b.PNG", PictureKinds::Png},
+                                               {"p/scan.jpg.txt", PictureKinds::Jpeg},
+                                               {"p/sub/c.bmp", PictureKinds::Bmp},
+                                               {"p/sub/deeper/d.png", PictureKinds::Png},
+                                               {"p/x.Jpeg", PictureKinds::Jpeg}}));
 }
 
 TEST(PictureList, LinkLoopsAreScannedOnce) {
@@ -79,13 +80,14 @@ TEST(PictureList, LinkLoopsAreScannedOnce) {
     v.Recurse = 1;
     v.AddArgument(t.Path("p"));
     // alias sorts before sub, so sub's picture appears once, under alias.
-    EXPECT_EQ(List(v, t), (std::vector<Listed>{{"p/a.jpg", 0}, {"p/alias/b.png", 1}}));
+    EXPECT_EQ(List(v, t), (std::vector<Listed>{{"p/a.jpg", PictureKinds::Jpeg},
+                                               {"p/alias/b.png", PictureKinds::Png}}));
     // Each argument scans afresh: p/sub lists b.png, then p through "up" (a.jpg).
     v.AddArgument(t.Path("p/sub"));
-    EXPECT_EQ(
-        List(v, t),
-        (std::vector<Listed>{
-            {"p/a.jpg", 0}, {"p/alias/b.png", 1}, {"p/sub/b.png", 1}, {"p/sub/up/a.jpg", 0}}));
+    EXPECT_EQ(List(v, t), (std::vector<Listed>{{"p/a.jpg", PictureKinds::Jpeg},
+                                               {"p/alias/b.png", PictureKinds::Png},
+                                               {"p/sub/b.png", PictureKinds::Png},
+                                               {"p/sub/up/a.jpg", PictureKinds::Jpeg}}));
 }
 
 TEST(PictureList, FileArguments) {
@@ -97,14 +99,15 @@ TEST(PictureList, FileArguments) {
         std::string arg;
         std::vector<Listed> listed;
     } cases[] = {
-        {"A.jpg", {{"p/A.jpg", 0}}}, // expanded to a full name
-        {"./sub/../b.PNG", {{"p/b.PNG", 1}}},
-        {"back\\slash.bmp", {{"p/back\\slash.bmp", 2}}}, // a backslash is part of the name
-        {"*.png", {{"p/a.bmp.png", 1}}},                 // a pattern adds its first match only
+        {"A.jpg", {{"p/A.jpg", PictureKinds::Jpeg}}}, // expanded to a full name
+        {"./sub/../b.PNG", {{"p/b.PNG", PictureKinds::Png}}},
+        {"back\\slash.bmp",
+         {{"p/back\\slash.bmp", PictureKinds::Bmp}}},    // a backslash is part of the name
+        {"*.png", {{"p/a.bmp.png", PictureKinds::Png}}}, // a pattern adds its first match only
         {"notes.txt", {}},
         {"missing.jpg", {}},
         {"", {}},
-        {t.Path("p/sub/c.bmp/"), {{"p/sub/c.bmp", 2}}},
+        {t.Path("p/sub/c.bmp/"), {{"p/sub/c.bmp", PictureKinds::Bmp}}},
     };
     for (const Case& c : cases) {
         GraphDataClass v;
@@ -150,10 +153,11 @@ TEST(PictureList, SortingIsByteOrderOverTheWholeList) {
     v.SortNames = true;
     v.AddArgument(t.Path("q"));
     v.AddArgument(t.Path("p"));
-    EXPECT_EQ(
-        List(v, t),
-        (std::vector<Listed>{
-            {"p/B.jpg", 0}, {"p/a.png", 1}, {"p/ab.png", 1}, {"p/b.jpg", 0}, {"q/a.jpg", 0}}));
+    EXPECT_EQ(List(v, t), (std::vector<Listed>{{"p/B.jpg", PictureKinds::Jpeg},
+                                               {"p/a.png", PictureKinds::Png},
+                                               {"p/ab.png", PictureKinds::Png},
+                                               {"p/b.jpg", PictureKinds::Jpeg},
+                                               {"q/a.jpg", PictureKinds::Jpeg}}));
 }
 
 TEST(PictureList, LongNamesAreNeverCut) {
@@ -195,7 +199,7 @@ TEST(PictureList, Selection) {
     EXPECT_EQ(v.CurrentIndex, 0);
     v.SelectByName(t.Path("p/2.jpg"));
     EXPECT_EQ(v.CurrentIndex, 1);
-    EXPECT_EQ(v.CurrentKind(), KindJpeg);
+    EXPECT_EQ(v.CurrentKind(), PictureKinds::Jpeg);
     v.SelectByName(t.Path("p/2.JPG")); // no match: element 0
     EXPECT_EQ(v.CurrentIndex, 0);
     EXPECT_EQ(v.FileName, t.Path("p/1.jpg"));

@@ -12,10 +12,10 @@ std::array<int32_t, 4> Edges(const RECTL& r) {
 
 struct Viewer : GraphDataClass {
     void Size(int32_t w, int32_t h) {
-        pic::Put32(Picture, pic::PictureWidth, w);
-        pic::Put32(Picture, pic::PictureHeight, h);
+        pic::Put32(Picture.Data(), pic::PictureWidth, w);
+        pic::Put32(Picture.Data(), pic::PictureHeight, h);
     }
-    int32_t Shown(int32_t at) const { return pic::Get32(Picture, at); }
+    int32_t Shown(int32_t at) const { return pic::Get32(Picture.Data(), at); }
 };
 } // namespace
 

@@ -218,7 +218,8 @@ class JpegReader : public ::testing::Test {
 
     // Bits are filled with a pattern first, so unwritten bytes show.
     Loaded Load(const fs::path& file) {
-        std::memset(View.Picture + pic::Bits, 0xA5, size_t(View.AllocSize() - pic::Bits));
+        std::memset(View.Picture.Data() + pic::Bits, 0xA5,
+                    size_t(View.Picture.AllocSize() - pic::Bits));
         View.FileName = file.string();
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
@@ -232,9 +233,9 @@ class JpegReader : public ::testing::Test {
     void ExpectPicture(const Raster& ref, const std::string& what) {
         ASSERT_GT(ref.Width, 0) << what << ": no reference decode";
         const bool grey = ref.Components == 1;
-        const uint8_t* p = View.Picture;
-        EXPECT_EQ(View.PictureWidth(), ref.Width) << what;
-        EXPECT_EQ(View.PictureHeight(), ref.Height) << what;
+        const uint8_t* p = View.Picture.Data();
+        EXPECT_EQ(View.Picture.PictureWidth(), ref.Width) << what;
+        EXPECT_EQ(View.Picture.PictureHeight(), ref.Height) << what;
         EXPECT_EQ(pic::Get32(p, pic::Info + 4), ref.Width) << what;
         EXPECT_EQ(pic::Get32(p, pic::Info + 8), ref.Height) << what;
         EXPECT_EQ(p[pic::Info + 14], grey ? 8 : 24) << what;
@@ -243,7 +244,7 @@ class JpegReader : public ::testing::Test {
             EXPECT_EQ(std::memcmp(p + pic::ColourTable, View.GammaPalette, 1024), 0) << what;
         }
         const std::vector<uint8_t> want = ExpectedBits(ref, View.GammaTable);
-        ASSERT_EQ(View.BitsLength, int64_t(want.size())) << what;
+        ASSERT_EQ(View.Picture.BitsLength, int64_t(want.size())) << what;
         size_t wrong = 0, first = want.size();
         for (size_t i = 0; i < want.size(); ++i)
             if (p[pic::Bits + i] != want[i] && wrong++ == 0) first = i;
@@ -349,7 +350,7 @@ TEST_F(JpegReader, GreyColourTableIsTheGammaRamp) {
     SetGamma(2.2L);
     ASSERT_EQ(Load(Corpus / "generated/grey.jpg").Result.Status, LoadStatus::Done);
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(View.Picture[pic::ColourTable + 4 * 128 + k], 186);
+        EXPECT_EQ(View.Picture.Data()[pic::ColourTable + 4 * 128 + k], 186);
 }
 
 TEST_F(JpegReader, CmykWithoutAdobeMarkerIsNotInverted) {

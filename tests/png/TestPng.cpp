@@ -55,10 +55,10 @@ Loaded Load(qel::MingViewClass& viewer, const std::string& path) {
     Loaded l;
     viewer.FileName = path;
     l.Result = viewer.LoadPng();
-    l.Width = viewer.PictureWidth();
-    l.Height = viewer.PictureHeight();
-    const uint8_t* bits = viewer.Picture + qel::pic::Bits;
-    l.Bits.assign(bits, bits + viewer.BitsLength);
+    l.Width = viewer.Picture.PictureWidth();
+    l.Height = viewer.Picture.PictureHeight();
+    const uint8_t* bits = viewer.Picture.Data() + qel::pic::Bits;
+    l.Bits.assign(bits, bits + viewer.Picture.BitsLength);
     return l;
 }
 

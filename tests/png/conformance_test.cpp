@@ -74,7 +74,7 @@ TEST(PngSuite, PerPixelStoreWritesTheSameBytes) {
         v->BuildGammaTables();
     }
     delete pixels.Decoder;
-    pixels.Decoder = new PerPixelDecoder(pixels.Picture);
+    pixels.Decoder = new PerPixelDecoder(pixels.Picture.Data());
     rows.PassGammaToDecoder();
     pixels.PassGammaToDecoder();
     for (const std::string& name : SuiteFiles()) {

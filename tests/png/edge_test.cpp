@@ -213,7 +213,7 @@ TEST(PngEdges, InterlacedPassWidths) {
     };
     BitmapViewClass viewer;
     delete viewer.Decoder;
-    auto* recorder = new Recorder(viewer.Picture);
+    auto* recorder = new Recorder(viewer.Picture.Data());
     viewer.Decoder = recorder;
     viewer.PassGammaToDecoder();
     const Loaded got =
@@ -286,14 +286,14 @@ TEST(PngEdges, RefusedAndUnreadableFilesFail) {
          "corrupt compressed data"},
     };
     BitmapViewClass viewer;
-    const int32_t allocated = viewer.AllocSize();
+    const int32_t allocated = viewer.Picture.AllocSize();
     for (const Case& c : cases) {
         const Loaded got = Load(viewer, WriteTemp("bad.png", c.file));
         EXPECT_TRUE(got.Result.IsFailed()) << c.name;
         EXPECT_EQ(got.Result.Reason, c.reason) << c.name;
         ExpectReleased(viewer, c.name);
     }
-    EXPECT_EQ(viewer.AllocSize(), allocated); // nothing was sized for a refused image
+    EXPECT_EQ(viewer.Picture.AllocSize(), allocated); // nothing was sized for a refused image
 
     viewer.MaxPixels = 15;
     EXPECT_EQ(
@@ -347,7 +347,7 @@ TEST(PngEdges, TruncatedAndCorruptDataArePartial) {
     };
     for (const Case& c : cases) {
         BitmapViewClass viewer;
-        std::memset(viewer.Picture + pic::Bits, 0xEE, 1000); // stale bytes must not survive
+        std::memset(viewer.Picture.Data() + pic::Bits, 0xEE, 1000); // stale bytes must not survive
         const Loaded got = Load(viewer, WriteTemp("part.png", c.file));
         EXPECT_EQ(got.Result.Status, LoadStatus::Partial) << c.name << ": " << got.Result.Reason;
         EXPECT_EQ(got.Result.Reason, c.reason) << c.name;

@@ -1,0 +1,28 @@
+#pragma once
+// What one load reads, captured on the window thread: a load on another thread
+// then shares nothing that the window thread may change meanwhile.
+#include "core/PictureBuffer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace qel {
+
+// A listed file's picture kind, decided from its name when it enters the list.
+enum class PictureKinds : uint8_t { Jpeg = 0, Png = 1, Bmp = 2 };
+
+struct LoadRequest {
+    std::string FileName;
+    PictureKinds Kind = PictureKinds::Jpeg;
+    uint8_t GammaTable[256] = {};   // what the JPEG reader applies
+    GreyPalette GammaPalette = {};  // the colour table of the 8-bit grey form
+    uint8_t DisplayGamma[256] = {}; // the PNG decoder's own copy of GammaTable
+    int64_t MaxPixels = DefaultMaxPixels;
+    // Checked between rows together with the thread's own flag (os::Thread::Kill).
+    const std::atomic<bool>* Cancel = nullptr;
+
+    bool CancelRequested() const;
+};
+
+} // namespace qel

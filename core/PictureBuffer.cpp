@@ -1,0 +1,90 @@
+// The picture buffer's sizing and the header of the two forms the readers write.
+#include "core/PictureBuffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace qel {
+
+static int64_t PaddedRow(int32_t width, int bytesPerPixel) {
+    return (int64_t(width) * bytesPerPixel + 3) / 4 * 4;
+}
+
+PictureBuffer::PictureBuffer() {
+    Block = static_cast<uint8_t*>(std::calloc(1, pic::InitialSize));
+    if (!Block) throw std::bad_alloc();
+    pic::Put32(Block, pic::AllocSize, pic::InitialSize);
+}
+
+PictureBuffer::~PictureBuffer() {
+    std::free(Block);
+}
+
+void PictureBuffer::Swap(PictureBuffer& other) noexcept {
+    std::swap(Block, other.Block);
+    std::swap(BitsLength, other.BitsLength);
+    std::swap(TableUse, other.TableUse);
+}
+
+void PictureBuffer::SetShownSize(int32_t width, int32_t height) {
+    pic::Put32(Block, pic::ShownWidth, width);
+    pic::Put32(Block, pic::ShownHeight, height);
+}
+
+void PictureBuffer::EnsureBufferSize(int32_t width, int32_t height, int64_t maxPixels,
+                                     int bytesPerPixel) {
+    if (width <= 0 || height <= 0) throw PictureTooLarge();
+    const int64_t pixels = int64_t(width) * height;
+    if (pixels > maxPixels) throw PictureTooLarge();
+    // width * height * 3 + 7112, or the header plus the padded rows when larger.
+    int64_t needed = pixels * 3 + 7112;
+    needed = std::max(needed, pic::Bits + PaddedRow(width, bytesPerPixel) * height);
+    EnsureAllocSize(needed);
+}
+
+void PictureBuffer::EnsureAllocSize(int64_t needed) {
+    if (needed > std::numeric_limits<int32_t>::max()) throw PictureTooLarge();
+    if (needed <= AllocSize()) return;
+    void* grown = std::realloc(Block, size_t(needed));
+    if (!grown) throw PictureTooLarge();
+    Block = static_cast<uint8_t*>(grown);
+    pic::Put32(Block, pic::AllocSize, int32_t(needed));
+}
+
+static void FillInfo(uint8_t* p, int32_t width, int32_t height, uint16_t bitCount, int64_t image) {
+    std::memset(p + pic::PictureWidth, 0, 80);
+    uint8_t* info = p + pic::Info;
+    pic::Put32(info, 0, 64);
+    pic::Put32(info, 4, width);
+    pic::Put32(info, 8, height);
+    pic::Put16(info, 12, 1);
+    pic::Put16(info, 14, bitCount);
+    pic::Put32(info, 20, int32_t(image)); // cbImage; fits: EnsureBufferSize checked w*h*3
+    pic::Put32(p, pic::PictureWidth, width);
+    pic::Put32(p, pic::PictureHeight, height);
+}
+
+void PictureBuffer::PrepareBitmap24(int32_t width, int32_t height, int64_t maxPixels) {
+    EnsureBufferSize(width, height, maxPixels);
+    FillInfo(Block, width, height, 24, int64_t(width) * height * 3);
+    BitsLength = PaddedRow(width, 3) * height;
+    TableUse = ColourTableUse::Unused;
+}
+
+void PictureBuffer::PrepareBitmap8(int32_t width, int32_t height, int64_t maxPixels,
+                                   const GreyPalette& palette) {
+    EnsureBufferSize(width, height, maxPixels, 1);
+    FillInfo(Block, width, height, 8, int64_t(width) * height);
+    BitsLength = PaddedRow(width, 1) * height;
+    SetColourTable(palette);
+    TableUse = ColourTableUse::Ramp;
+}
+
+void PictureBuffer::SetColourTable(const GreyPalette& palette) {
+    std::memcpy(Block + pic::ColourTable, palette, sizeof palette);
+}
+
+} // namespace qel

@@ -1,0 +1,101 @@
+#pragma once
+// The picture buffer: one owning block in the layout GpiCreateBitmap takes
+// (a few header fields of the viewer's own, the bitmap info, a 256-entry colour
+// table, the pixel rows), plus how many bytes of rows the last load wrote.
+//
+// Buffers are plain values owned by whoever loads into them: the viewer's
+// Picture is the one shown; a loader thread writes a spare one, and the window
+// thread swaps it in with Swap (a few fields exchanged, no pixel copied).
+#include "core/LoadResult.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace qel {
+
+// Picture buffer layout (offsets in bytes, little-endian integers).
+namespace pic {
+constexpr int32_t AllocSize = 0;
+constexpr int32_t ShownWidth = 4;
+constexpr int32_t ShownHeight = 8;
+constexpr int32_t PictureWidth = 12;
+constexpr int32_t PictureHeight = 16;
+constexpr int32_t Info = 20;
+constexpr int32_t ColourTable = 84;
+constexpr int32_t Bits = 1108;
+constexpr int32_t InitialSize = 3150848;
+
+inline int32_t Get32(const uint8_t* p, int32_t at) {
+    uint32_t v = uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 |
+                 uint32_t(p[at + 3]) << 24;
+    return int32_t(v);
+}
+inline void Put32(uint8_t* p, int32_t at, int32_t value) {
+    uint32_t v = uint32_t(value);
+    p[at] = uint8_t(v);
+    p[at + 1] = uint8_t(v >> 8);
+    p[at + 2] = uint8_t(v >> 16);
+    p[at + 3] = uint8_t(v >> 24);
+}
+inline void Put16(uint8_t* p, int32_t at, uint16_t v) {
+    p[at] = uint8_t(v);
+    p[at + 1] = uint8_t(v >> 8);
+}
+} // namespace pic
+
+constexpr int64_t DefaultMaxPixels = 700'000'000;
+
+// A grey ramp after gamma: all four bytes of entry i hold the displayed value of i.
+using GreyPalette = uint8_t[256][4];
+
+// What the colour table holds. Only a ramp may be rewritten when the gamma
+// changes; a BMP's own table must stay as the file has it.
+enum class ColourTableUse : uint8_t {
+    Ramp,   // a fresh buffer, or the readers' 8-bit grey form
+    Unused, // a 24-bit picture the readers wrote
+    File,   // a BMP file's own table (or none)
+};
+
+class PictureBuffer {
+  public:
+    PictureBuffer(); // InitialSize zero bytes
+    ~PictureBuffer();
+    PictureBuffer(const PictureBuffer&) = delete;
+    PictureBuffer& operator=(const PictureBuffer&) = delete;
+
+    void Swap(PictureBuffer& other) noexcept;
+
+    uint8_t* Data() { return Block; }
+    const uint8_t* Data() const { return Block; }
+    uint8_t* Bits() { return Block + pic::Bits; }
+    const uint8_t* Bits() const { return Block + pic::Bits; }
+
+    int32_t AllocSize() const { return pic::Get32(Block, pic::AllocSize); }
+    int32_t ShownWidth() const { return pic::Get32(Block, pic::ShownWidth); }
+    int32_t ShownHeight() const { return pic::Get32(Block, pic::ShownHeight); }
+    int32_t PictureWidth() const { return pic::Get32(Block, pic::PictureWidth); }
+    int32_t PictureHeight() const { return pic::Get32(Block, pic::PictureHeight); } // < 0: top-down
+    void SetShownSize(int32_t width, int32_t height);
+
+    // Throws PictureTooLarge when the size is invalid, beyond maxPixels, beyond
+    // the buffer's signed 32-bit sizes, or cannot be allocated. bytesPerPixel
+    // gives the rows the caller writes (1 for the 8-bit form).
+    void EnsureBufferSize(int32_t width, int32_t height, int64_t maxPixels, int bytesPerPixel = 3);
+    // Grows the block to at least `needed` bytes (never shrinks); PictureTooLarge
+    // beyond the signed 32-bit AllocSize or when memory runs out. The block may move.
+    void EnsureAllocSize(int64_t needed);
+    void PrepareBitmap24(int32_t width, int32_t height, int64_t maxPixels);
+    // The 8-bit grey form, with palette as its colour table.
+    void PrepareBitmap8(int32_t width, int32_t height, int64_t maxPixels,
+                        const GreyPalette& palette);
+    void SetColourTable(const GreyPalette& palette);
+
+    // Bytes of Bits that the last load wrote (padded rows, or a BMP file's bits).
+    int64_t BitsLength = 0;
+    ColourTableUse TableUse = ColourTableUse::Ramp;
+
+  private:
+    uint8_t* Block = nullptr;
+};
+
+} // namespace qel
