@@ -1,4 +1,5 @@
 // LoadBmp and the device-bitmap decoding over arbitrary file contents.
+#include "core/MkBMP.h"
 #include "core/PictureBitmap.h"
 
 #include <cstdio>
