@@ -29,10 +29,10 @@ namespace {
 constexpr int32_t FallbackPaneWidth = 640, FallbackPaneHeight = 480;
 
 int32_t ShownWidth(const JpegViewClass& v) {
-    return pic::Get32(v.Picture, pic::ShownWidth);
+    return v.Picture.ShownWidth();
 }
 int32_t ShownHeight(const JpegViewClass& v) {
-    return pic::Get32(v.Picture, pic::ShownHeight);
+    return v.Picture.ShownHeight();
 }
 
 } // namespace
