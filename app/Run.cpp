@@ -3,12 +3,13 @@
 #include "app/Dump.h"
 #include "core/PictureBitmap.h"
 #include "app/Shell.h"
+#include "platform/host/Hosts.h"
 
 #include <ostream>
 
 namespace qel {
 
-static const char* const Usage =
+static const char* const UsageHead =
     "Usage: qel [OPTIONS] [PICTURE | FOLDER | /] ...\n"
     "Shows JPEG, PNG (and the first picture of an MNG named *.png) and BMP pictures.\n"
     "\n"
@@ -23,7 +24,8 @@ static const char* const Usage =
     "  --version               the program's version\n"
     "  --dump-buffer=FILE.bmp  decode the first picture, write the picture buffer, no window\n"
     "  --dump-picture=FILE.bmp decode the first picture, write it as shown at 100 %, no window\n"
-    "  --max-megapixels=N      refuse pictures larger than N megapixels (default 700)\n"
+    "  --max-megapixels=N      refuse pictures larger than N megapixels (default 700)\n";
+static const char* const UsageTail =
     "  --                      the words that follow are pictures\n"
     "\n"
     "Exit codes: 0 done, 1 usage error or nothing to show, 2 picture not decoded,\n"
@@ -76,7 +78,7 @@ int RunQel(const std::vector<std::string>& words, std::ostream& out, std::ostrea
         return 1;
     }
     if (opts.Help) {
-        out << Usage;
+        out << UsageHead << host::HostOptionsHelp() << UsageTail;
         return 0;
     }
     if (opts.Version) {

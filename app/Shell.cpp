@@ -2,6 +2,7 @@
 
 #include "app/GetOpt.h"
 #include "config/IntegerText.h"
+#include "platform/host/Hosts.h"
 
 #include <cerrno>
 #include <cmath>
@@ -57,6 +58,10 @@ std::optional<long double> TextToFloat(const std::string& text) {
 
 // "--name=value" words; unknown names are usage errors.
 static void ReadLongOption(const std::string& word, LongOptions& opts, GraphDataClass& viewer) {
+    if (std::string error; host::ReadHostOption(word, opts.Host, error)) {
+        if (!error.empty()) opts.Errors.push_back(error);
+        return;
+    }
     const size_t eq = word.find('=');
     const std::string name = word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
     const bool hasValue = eq != std::string::npos;

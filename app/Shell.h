@@ -1,6 +1,7 @@
 #pragma once
 // The viewer's creation and the command line.
 #include "app/GraphScreen.h"
+#include "platform/host/Options.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,7 @@ struct LongOptions {
     bool Version = false;
     std::string DumpBuffer;          // --dump-buffer=FILE.bmp
     std::string DumpPicture;         // --dump-picture=FILE.bmp
+    host::Options Host;              // --backend, --desktop, --script
     std::vector<std::string> Errors; // usage errors, one line each
 };
 

@@ -1,4 +1,4 @@
-// pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] [--dialog] PICTURE | --layout
+// pm-demo [--backend=NAME] [--desktop=WxH] [--script=FILE] [--dialog] PICTURE | --layout
 // Shows PICTURE in a frame with title bar, system menu, min/max buttons, size
 // border and both scroll bars; Ctrl+w quits through the accelerator table.
 // --dialog opens the demo dialog over the frame; a dropped picture is shown.
@@ -7,7 +7,7 @@
 #include "demo/LayoutDemo.h"
 #include "core/MkBMP.h"
 #include "core/PictureBitmap.h"
-#include "platform/host/headless/Headless.h"
+#include "platform/host/Hosts.h"
 #include "platform/pm/pm.h"
 
 #include <algorithm>
@@ -126,38 +126,30 @@ void RegisterAccelerators() {
     PmAddResource(RT_ACCELTABLE, DemoId, &table, sizeof table);
 }
 
-int Usage(const char* why) {
-    std::fprintf(stderr,
-                 "pm-demo: %s\nUsage: pm-demo [--backend=headless] [--desktop=WxH] [--script=FILE] "
-                 "[--dialog] PICTURE | --layout\n",
-                 why);
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "pm-demo: %s\nUsage: pm-demo [OPTIONS] [--dialog] PICTURE | --layout\n%s",
+                 why.c_str(), qel::host::HostOptionsHelp().c_str());
     return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qel::headless::Options host;
+    qel::host::Options host;
     std::string picture;
     bool layout = false;
     bool dialog = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         std::string error;
-        if (a.rfind("--backend=", 0) == 0) {
-            if (a != "--backend=headless")
-                return Usage("only the headless backend is built into pm-demo");
-        } else if (a.rfind("--desktop=", 0) == 0) {
-            if (!qel::headless::ParseDesktop(a.substr(10), host.Width, host.Height, error))
-                return Usage(error.c_str());
-        } else if (a.rfind("--script=", 0) == 0)
-            host.ScriptPath = a.substr(9);
-        else if (a == "--layout")
+        if (qel::host::ReadHostOption(a, host, error)) {
+            if (!error.empty()) return Usage(error);
+        } else if (a == "--layout")
             layout = true;
         else if (a == "--dialog")
             dialog = true;
         else if (a.rfind("--", 0) == 0)
-            return Usage(("unknown option " + a).c_str());
+            return Usage("unknown option " + a);
         else if (picture.empty())
             picture = a;
         else
@@ -165,7 +157,7 @@ int main(int argc, char** argv) {
     }
     if (picture.empty() && !layout) return Usage("no picture given");
     std::string error;
-    if (!qel::headless::Start(host, error)) return Usage(error.c_str());
+    if (!qel::host::StartHost(host, error)) return Usage(error);
 
     HAB hab = WinInitialize(0);
     if (!hab) return -1;
@@ -205,6 +197,6 @@ int main(int argc, char** argv) {
     }
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
-    qel::headless::Stop();
+    qel::host::StopHost();
     return 0;
 }

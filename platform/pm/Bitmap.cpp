@@ -131,6 +131,7 @@ BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, const RECTL* pwrcSrc, const POINTL* 
     if (!WinIntersectRect(0, &clip, &clip, &ps->Clip)) clip = RECTL{};
     BitmapRect bclip{clip.xLeft, clip.yBottom, clip.xRight, clip.yTop};
     SurfaceView view{top->Surface.data(), top->SurfaceW, top->SurfaceH, top->SurfaceW};
+    AddDamage(top, clip);
     std::string why =
         StretchBits(o.Info.data(), o.Info.size(), o.Bits, o.BitsBytes, full, bclip, view);
     return why.empty() ? TRUE : FALSE;

@@ -4,6 +4,21 @@
 
 namespace pm {
 
+static TopLevelView ViewOf(const Window* w) {
+    TopLevelView v;
+    v.Window = w->Handle;
+    v.X = w->X;
+    v.Y = w->Y;
+    v.Width = w->SurfaceW;
+    v.Height = w->SurfaceH;
+    v.Pixels = w->Surface.data();
+    v.Stride = w->SurfaceW;
+    if (Window* owner = Top(Win(w->Owner)); owner && owner != w) v.Owner = owner->Handle;
+    v.TakesActivation = TakesActivation(w);
+    v.StaysAboveOwner = v.Owner != 0;
+    return v;
+}
+
 void ForEachTopLevel(const std::function<void(const TopLevelView&)>& fn) {
     System& s = Sys();
     if (!s.Desktop) return;
@@ -11,8 +26,15 @@ void ForEachTopLevel(const std::function<void(const TopLevelView&)>& fn) {
     for (HWND h : order) {
         Window* w = Win(h);
         if (!w || !IsShowing(w) || w->Surface.empty()) continue;
-        fn(TopLevelView{h, w->X, w->Y, w->SurfaceW, w->SurfaceH, w->Surface.data(), w->SurfaceW});
+        fn(ViewOf(w));
     }
+}
+
+bool QueryTopLevel(HWND top, TopLevelView& view) {
+    Window* w = Win(top);
+    if (!w || w->Parent != HWND_DESKTOP || w->Destroying) return false;
+    view = ViewOf(w);
+    return true;
 }
 
 uint32_t DesktopColour() {

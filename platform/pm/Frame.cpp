@@ -199,7 +199,10 @@ static void MoveOrSize(HWND frame, ULONG edges) {
             POINTL{p ? std::max(p->Cx, w->Cx) * 2 : 30000, p ? std::max(p->Cy, w->Cy) * 2 : 30000};
     }
     ti.fs = edges;
-    if (!WinTrackRect(parent, 0, &ti)) return;
+    Sys().TrackWindow = parent == HWND_DESKTOP ? frame : 0;
+    BOOL tracked = WinTrackRect(parent, 0, &ti);
+    Sys().TrackWindow = 0;
+    if (!tracked) return;
     const RECTL& r = ti.rclTrack;
     if (edges == TF_MOVE)
         WinSetWindowPos(frame, 0, r.xLeft, r.yBottom, 0, 0, SWP_MOVE);

@@ -2,6 +2,11 @@
 // The one interface between the window system and a host (a display or the
 // headless desktop): a table of operations the host fills in, and the few
 // calls the host makes back. Nothing here exposes the window system's internals.
+//
+// The window system owns everything a desktop shows: each top-level window's
+// pixels, its place, its kind, the pointer shape and the outline a drag moves.
+// A host only presents: it puts each top level where it is told, uploads what
+// was damaged, composes the tracking layer over them, and feeds input back.
 #include "platform/pm/pm.h"
 
 #include <cstdint>
@@ -9,6 +14,31 @@
 #include <string>
 
 namespace pm {
+
+// What happened to a top-level window: TopLevelChange::What is a set of these.
+constexpr ULONG TopShown = 0x01;  // became visible (also when a visible window became a top level)
+constexpr ULONG TopHidden = 0x02; // became invisible
+constexpr ULONG TopMoved = 0x04;  // its desktop position changed
+constexpr ULONG TopSized = 0x08;  // its size changed: the surface is new, all of it damaged
+constexpr ULONG TopRestacked = 0x10; // its place in the z-order changed
+constexpr ULONG TopDamaged = 0x20;   // pixels changed inside Damage
+constexpr ULONG TopActivated = 0x40; // it became the active window
+constexpr ULONG TopDeactivated = 0x80;
+constexpr ULONG TopRemoved = 0x100;     // destroyed, or no longer a child of the desktop: forget it
+constexpr ULONG TopTextChanged = 0x200; // its text (a frame's title) changed
+
+struct TopLevelChange {
+    ULONG What = 0; // Top... flags
+    RECTL Damage{}; // window coordinates (origin bottom-left); empty unless TopDamaged
+};
+
+// A drag's outline as WinTrackRect moves it.
+struct TrackingChange {
+    bool Active = false; // false: tracking ended, the layer is gone
+    HWND Window = 0;     // the top level its frame moves or sizes; 0 for other tracking
+    RECTL Rect{};        // the tracked rectangle, desktop coordinates
+    RECTL Damage{};      // desktop area whose composition changed (old and new outline)
+};
 
 struct HostOps {
     const char* Name = "";
@@ -22,10 +52,13 @@ struct HostOps {
     void (*Wait)(uint64_t untilMs) = nullptr;
     // Any thread: a message was posted; a blocked Wait should return.
     void (*Wake)() = nullptr;
-    // Optional: a top-level window changed place, size, visibility or pixels.
-    void (*TopLevelChanged)(HWND top) = nullptr;
+    // Optional, window thread: a top-level window changed (the Top... flags).
+    // Damage arrives as each drawing ends, so a host can upload only that.
+    void (*TopLevelChanged)(HWND top, const TopLevelChange& change) = nullptr;
     // Optional: the pointer shape changed (an SPTR_ value).
     void (*PointerChanged)(LONG sptr) = nullptr;
+    // Optional: tracking started, moved or ended; the pixels are TrackingLayer's.
+    void (*TrackingChanged)(const TrackingChange& change) = nullptr;
 };
 
 // Installs the host before WinInitialize; nullptr removes it.
@@ -44,16 +77,33 @@ void HostInterrupt();
 
 // ---- what the host reads back ----
 struct TopLevelView {
-    HWND Window;
-    int32_t X, Y, Width, Height; // desktop coordinates, origin bottom-left
-    const uint32_t* Pixels;      // 0x00RRGGBB, top row first
-    int32_t Stride;              // in pixels
+    HWND Window = 0;
+    int32_t X = 0, Y = 0, Width = 0, Height = 0; // desktop coordinates, origin bottom-left
+    const uint32_t* Pixels = nullptr;            // 0x00RRGGBB, top row first
+    int32_t Stride = 0;                          // in pixels
+    // Its kind: the top level that owns it (0: none), whether a click or
+    // WinSetFocus may make it the active window (a bubble never is), and
+    // whether it belongs above its owner (a dialog, a floating toolbar, a menu).
+    HWND Owner = 0;
+    bool TakesActivation = true;
+    bool StaysAboveOwner = false;
 };
 // Visible top-level windows, back to front.
 void ForEachTopLevel(const std::function<void(const TopLevelView&)>& fn);
+// One top level, visible or not; false when top is none.
+bool QueryTopLevel(HWND top, TopLevelView& view);
 uint32_t DesktopColour();
-// The rectangle WinTrackRect is moving, in desktop coordinates, if any.
-bool TrackingRect(RECTL& rect);
+
+// Pixels over the whole desktop, in front of every top level.
+struct LayerView {
+    int32_t X = 0, Y = 0, Width = 0, Height = 0; // desktop coordinates, origin bottom-left
+    const uint32_t* Pixels = nullptr;            // top row first
+    int32_t Stride = 0;
+};
+// The outline of a drag while WinTrackRect runs: each pixel is XORed onto what
+// is shown beneath it (0 leaves it as it is). False when nothing is tracked.
+bool TrackingLayer(LayerView& view);
+
 // True when a posted message, a due timer, input or a paint is waiting.
 bool WorkPending();
 // Background work begun with PmBackgroundBegin and not yet ended.

@@ -69,7 +69,7 @@ static bool MouseMessage(const RawInput& in, QMSG& q) {
     ULONG msg = WM_MOUSEMOVE;
     if (in.Action == MouseAction::Press) {
         if (!s.Capture)
-            if (Window* top = Top(w); top && s.Active != top->Handle)
+            if (Window* top = Top(w); top && s.Active != top->Handle && TakesActivation(top))
                 WinSetWindowPos(top->Handle, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
         if (!Win(target)) return false;
         uint64_t now = Now();
@@ -138,10 +138,51 @@ bool TranslateInput(const RawInput& in, QMSG& q) {
     return in.What == RawInput::Mouse ? MouseMessage(in, q) : KeyMessage(in, q);
 }
 
-bool TrackingRect(RECTL& rect) {
-    if (!Sys().Tracking) return false;
-    rect = Sys().TrackRect;
+bool TrackingLayer(LayerView& view) {
+    System& s = Sys();
+    if (!s.Tracking || s.TrackPixels.empty()) return false;
+    const RECTL& r = s.TrackLayerRect;
+    view = LayerView{
+        r.xLeft,           r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom, s.TrackPixels.data(),
+        r.xRight - r.xLeft};
     return true;
+}
+
+// The outline of rect, a two-pixel inverting frame, kept as the pixels of the
+// desktop part it covers; the host is told which area changed.
+static void DrawTrackingLayer(bool active, const RECTL& rect) {
+    System& s = Sys();
+    RECTL old = s.TrackLayerRect;
+    RECTL desk{0, 0, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+               WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN)};
+    RECTL area{};
+    if (active) WinIntersectRect(0, &area, &rect, &desk);
+    s.TrackLayerRect = area;
+    LONG w = area.xRight - area.xLeft, h = area.yTop - area.yBottom;
+    s.TrackPixels.assign(size_t(std::max<LONG>(w, 0)) * size_t(std::max<LONG>(h, 0)), 0);
+    auto invert = [&](LONG x, LONG y) {
+        if (x >= area.xLeft && x < area.xRight && y >= area.yBottom && y < area.yTop)
+            s.TrackPixels[size_t(area.yTop - 1 - y) * size_t(w) + size_t(x - area.xLeft)] ^=
+                0xFFFFFF;
+    };
+    if (w > 0 && h > 0) {
+        for (LONG x = std::max(rect.xLeft, area.xLeft); x < std::min(rect.xRight, area.xRight); ++x)
+            for (int k = 0; k < 2; ++k) {
+                invert(x, rect.yBottom + k);
+                invert(x, rect.yTop - 1 - k);
+            }
+        for (LONG y = std::max(rect.yBottom + 2, area.yBottom);
+             y < std::min(rect.yTop - 2, area.yTop); ++y)
+            for (int k = 0; k < 2; ++k) {
+                invert(rect.xLeft + k, y);
+                invert(rect.xRight - 1 - k, y);
+            }
+    }
+    if (s.Host && s.Host->TrackingChanged) {
+        TrackingChange c{active, s.TrackWindow, rect, {}};
+        WinUnionRect(0, &c.Damage, &old, &area);
+        s.Host->TrackingChanged(c);
+    }
 }
 
 } // namespace pm
@@ -333,7 +374,7 @@ BOOL WinTrackRect(HWND hwnd, HPS, PTRACKINFO pti) {
         if (edges & TF_TOP) cur.yTop += my;
         Constrain(cur, ti, edges);
         s.TrackRect = cur;
-        NotifyTopLevel(s.Desktop.get());
+        DrawTrackingLayer(true, cur);
     };
     s.Tracking = true;
     update();
@@ -387,8 +428,8 @@ BOOL WinTrackRect(HWND hwnd, HPS, PTRACKINFO pti) {
         }
         WinDispatchMsg(0, &q);
     }
+    DrawTrackingLayer(false, cur);
     s.Tracking = false;
-    NotifyTopLevel(s.Desktop.get());
     if (!accepted) return FALSE;
     POINTL back[2] = {{cur.xLeft, cur.yBottom}, {cur.xRight, cur.yTop}};
     WinMapWindowPoints(HWND_DESKTOP, space, back, 2);

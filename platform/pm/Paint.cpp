@@ -87,7 +87,6 @@ bool BuildPaintBatch() {
         std::vector<RECTL> inv;
         inv.swap(t->Invalid);
         CollectAll(t, inv, s.PaintBatch);
-        NotifyTopLevel(t);
         if (!s.PaintBatch.empty()) return true;
     }
     return false;
@@ -225,8 +224,21 @@ static Window* SurfaceOf(PresSpace* ps) {
     return t;
 }
 
+void AddDamage(Window* top, const RECTL& r) {
+    RECTL c = Clip(r, RECTL{0, 0, top->SurfaceW, top->SurfaceH});
+    WinUnionRect(0, &top->Damage, &top->Damage, &c);
+}
+
+void FlushDamage(Window* top) {
+    if (WinIsRectEmpty(0, &top->Damage)) return;
+    RECTL d = top->Damage;
+    top->Damage = {};
+    NotifyTop(top->Handle, TopDamaged, d);
+}
+
 void FillTop(Window* top, const RECTL& r, const RECTL& clip, uint32_t rgb) {
     RECTL c = Clip(Clip(r, clip), RECTL{0, 0, top->SurfaceW, top->SurfaceH});
+    AddDamage(top, c);
     for (LONG y = c.yBottom; y < c.yTop; ++y) {
         uint32_t* row = top->Surface.data() + size_t(top->SurfaceH - 1 - y) * size_t(top->SurfaceW);
         std::fill(row + c.xLeft, row + c.xRight, rgb);
@@ -299,7 +311,6 @@ BOOL WinUpdateWindow(HWND hwnd) {
             c->PaintUpdate = r;
             WinSendMsg(h, WM_PAINT, nullptr, nullptr);
         }
-    NotifyTopLevel(top);
     return TRUE;
 }
 
@@ -339,7 +350,7 @@ BOOL WinEndPaint(HPS hps) {
 BOOL WinReleasePS(HPS hps) {
     PresSpace* ps = Space(hps);
     if (!ps) return FALSE;
-    NotifyTopLevel(Win(ps->Top));
+    if (Window* top = Win(ps->Top)) FlushDamage(top);
     Sys().Spaces.erase(hps);
     return TRUE;
 }
@@ -407,6 +418,9 @@ LONG GpiLine(HPS hps, const POINTL* pptl) {
         int64_t dx = std::llabs(int64_t(x1) - x0), dy = -std::llabs(int64_t(y1) - y0);
         int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
         int64_t err = dx + dy;
+        AddDamage(top, Clip(RECTL{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1,
+                                  std::max(y0, y1) + 1},
+                            ps->Clip));
         if (x0 == x1 || y0 == y1) {
             RECTL r{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
             FillTop(top, r, ps->Clip, rgb);
@@ -468,9 +482,13 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptl, LONG lCount, PCSZ pchString) {
     if (!ps || !pptl) return GPI_ERROR;
     auto chars = DecodeText(pchString, TextLength(lCount, pchString));
     Font& f = Font::Get(ps->FontName);
-    if (Window* top = SurfaceOf(ps))
-        f.Draw(top->Surface.data(), top->SurfaceW, top->SurfaceH, ps->Clip, pptl->x + ps->OriginX,
-               pptl->y + ps->OriginY, chars, 0, chars.size(), ResolveColour(*ps, ps->Colour));
+    if (Window* top = SurfaceOf(ps)) {
+        LONG x = pptl->x + ps->OriginX, y = pptl->y + ps->OriginY;
+        f.Draw(top->Surface.data(), top->SurfaceW, top->SurfaceH, ps->Clip, x, y, chars, 0,
+               chars.size(), ResolveColour(*ps, ps->Colour));
+        AddDamage(top,
+                  Clip(RECTL{x, y - f.Descent(), x + f.Width(chars), y + f.Ascent()}, ps->Clip));
+    }
     ps->Pos = POINTL{pptl->x + f.Width(chars), pptl->y};
     return GPI_OK;
 }
@@ -557,6 +575,7 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore
     clip = Clip(clip, ps->Clip);
     LONG tx = x + ps->OriginX, ty = baseline + ps->OriginY;
     f.Draw(top->Surface.data(), top->SurfaceW, top->SurfaceH, clip, tx, ty, chars, 0, end, fore);
+    AddDamage(top, Clip(RECTL{tx, ty - f.Descent(), tx + w, ty + f.Ascent()}, clip));
     if (mnemonic < end || (flCmd & DT_UNDERSCORE)) {
         LONG ux = tx + (mnemonic < end ? f.Width(chars, 0, mnemonic) : 0);
         LONG uw = mnemonic < end ? f.Advance(chars[mnemonic].Code) : w;

@@ -50,6 +50,7 @@ struct Window {
     std::vector<uint32_t> Surface;
     int32_t SurfaceW = 0, SurfaceH = 0;
     std::vector<RECTL> Invalid; // a few disjoint-ish rectangles, window coordinates
+    RECTL Damage{}; // top levels: drawn since the host was last told, window coordinates
     HACCEL Accel = 0;
     RECTL PaintUpdate{}; // top-level coordinates, set for the WM_PAINT being handled
 };
@@ -115,6 +116,10 @@ struct System {
 
     bool Tracking = false;
     RECTL TrackRect{};
+    HWND TrackWindow = 0; // the top level a frame is moving or sizing
+    // The tracking layer: the outline's XOR pixels over TrackLayerRect (desktop coordinates).
+    RECTL TrackLayerRect{};
+    std::vector<uint32_t> TrackPixels;
 
     std::map<HPS, std::unique_ptr<PresSpace>> Spaces;
     HPS NextSpace = 1;
@@ -146,7 +151,13 @@ PCSZ SystemClassName(ULONG atom);
 void InvalidateTopRect(Window* top, const RECTL& r);
 void ResizeSurface(Window* top);
 bool BuildPaintBatch();
-void NotifyTopLevel(Window* w);
+// Tells the host what happened to a top level (Top... flags).
+void NotifyTop(HWND top, ULONG what, const RECTL& damage = {});
+// Drawing reached r (top-level coordinates); the host hears of it when the drawing ends.
+void AddDamage(Window* top, const RECTL& r);
+void FlushDamage(Window* top);
+// Whether a click or WinSetFocus may make this top level the active window.
+bool TakesActivation(const Window* top);
 
 // Colours and drawing on surfaces
 uint32_t ResolveColour(const PresSpace& ps, LONG colour);
@@ -167,6 +178,8 @@ void FormatFrame(HWND frame);
 void FrameBorder(const Window* frame, LONG& cx, LONG& cy);
 bool IsFrame(const Window* w);
 void ActivateTop(HWND top);
+// The active top level goes away: the next visible one that takes activation gets it.
+void ActivateNext(HWND leaving);
 
 // Input and the message pump
 bool NextInput(RawInput& in);

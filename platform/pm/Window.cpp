@@ -114,9 +114,20 @@ const WindowClass* FindClass(PCSZ name) {
     return it == classes.end() ? nullptr : it->second.get();
 }
 
-void NotifyTopLevel(Window* w) {
+void NotifyTop(HWND top, ULONG what, const RECTL& damage) {
     System& s = Sys();
-    if (w && s.Host && s.Host->TopLevelChanged) s.Host->TopLevelChanged(w->Handle);
+    if (top && what && s.Host && s.Host->TopLevelChanged)
+        s.Host->TopLevelChanged(top, TopLevelChange{what, damage});
+}
+
+bool TakesActivation(const Window* top) {
+    // The system menu's popup and a frame with only a thin border (a bubble)
+    // show over the others without taking the activation from them.
+    if (!top || !top->Class) return true;
+    if (top->Class->Name == "#4") return false;
+    if (!IsFrame(top)) return true;
+    if (top->Style & (FS_SIZEBORDER | FS_DLGBORDER | FS_TASKLIST)) return true;
+    return WinWindowFromID(top->Handle, FID_TITLEBAR) || WinWindowFromID(top->Handle, FID_SYSMENU);
 }
 
 static std::unique_ptr<Window> MakeSpecial(HWND h, LONG cx, LONG cy) {
@@ -244,11 +255,7 @@ static void InvalidateArea(Window* w) {
     // The area w covers, repainted by whatever is under it.
     if (!IsShowing(w)) return;
     Window* top = Top(w);
-    if (!top) return;
-    if (top == w) {
-        NotifyTopLevel(w);
-        return;
-    }
+    if (!top || top == w) return; // a top level's own area is the host's to uncover
     InvalidateTopRect(top, VisibleInTop(w));
 }
 
@@ -345,16 +352,8 @@ BOOL WinDestroyWindow(HWND hwnd) {
     bool isTop = top == w;
     DestroyTree(hwnd);
     if (isTop) {
-        NotifyTopLevel(Sys().Desktop.get());
-        if (wasActive) {
-            // Hand activation to the next visible top-level window.
-            Window* d = Win(HWND_DESKTOP);
-            for (auto it = d->Children.rbegin(); it != d->Children.rend(); ++it)
-                if (IsShowing(Win(*it))) {
-                    ActivateTop(*it);
-                    break;
-                }
-        }
+        NotifyTop(hwnd, TopRemoved);
+        if (wasActive) ActivateNext(hwnd);
     }
     (void)parent;
     return TRUE;
@@ -454,12 +453,13 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
     }
     w->Parent = hwndNewParent;
     InsertChild(np, hwnd, HWND_TOP);
-    if (hwndNewParent == HWND_DESKTOP)
+    if (hwndNewParent == HWND_DESKTOP) {
         ResizeSurface(w);
-    else if (wasTop) {
+        if (IsShowing(w)) NotifyTop(hwnd, TopShown | TopDamaged, RECTL{0, 0, w->Cx, w->Cy});
+    } else if (wasTop) {
         w->Surface.clear();
         w->SurfaceW = w->SurfaceH = 0;
-        NotifyTopLevel(Sys().Desktop.get());
+        NotifyTop(hwnd, TopRemoved);
     }
     if (Sys().Capture == hwnd && !IsShowing(w)) Sys().Capture = 0;
     InvalidateArea(w);
@@ -562,6 +562,7 @@ BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
         InvalidateArea(w); // the area it leaves
         w->Style = now;
         InvalidateArea(w);
+        if (w->Parent == HWND_DESKTOP) NotifyTop(hwnd, (now & WS_VISIBLE) ? TopShown : TopHidden);
         if (!(now & WS_VISIBLE) && Sys().Capture == hwnd) Sys().Capture = 0;
         return TRUE;
     }
@@ -588,6 +589,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
     // A frame shows its text only in the title bar; repainting all of it
     // would repaint the client (which may set the title while it paints).
     if (!frame && Win(hwnd)) WinInvalidateRect(hwnd, nullptr, FALSE);
+    if (Win(hwnd) && Win(hwnd)->Parent == HWND_DESKTOP) NotifyTop(hwnd, TopTextChanged);
     return TRUE;
 }
 
@@ -682,8 +684,13 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         w->Cx = swp.cx;
         w->Cy = swp.cy;
     }
+    bool restacked = false;
     if (zorder)
-        if (Window* p = Win(w->Parent)) InsertChild(p, hwnd, swp.hwndInsertBehind);
+        if (Window* p = Win(w->Parent)) {
+            auto before = p->Children;
+            InsertChild(p, hwnd, swp.hwndInsertBehind);
+            restacked = before != p->Children;
+        }
     if (show) w->Style |= WS_VISIBLE;
     if (hide) {
         w->Style &= ~WS_VISIBLE;
@@ -696,7 +703,12 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         } else if (moved || sized || zorder || show)
             InvalidateArea(w);
     }
-    if (isTop && (moved || sized || zorder || show || hide)) NotifyTopLevel(w);
+    if (isTop) {
+        ULONG what = (moved ? TopMoved : 0) | (sized ? TopSized | TopDamaged : 0) |
+                     (restacked ? TopRestacked : 0) | (show ? TopShown : 0) |
+                     (hide ? TopHidden : 0);
+        NotifyTop(hwnd, what, sized ? RECTL{0, 0, w->Cx, w->Cy} : RECTL{});
+    }
     if (sized)
         WinSendMsg(hwnd, WM_SIZE, MPFROM2SHORT(USHORT(oldCx), USHORT(oldCy)),
                    MPFROM2SHORT(USHORT(swp.cx), USHORT(swp.cy)));
@@ -711,14 +723,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         else if (top)
             ActivateTop(top->Handle);
     }
-    if (hide && isTop && Sys().Active == hwnd) {
-        Window* d = Win(HWND_DESKTOP);
-        for (auto it = d->Children.rbegin(); it != d->Children.rend(); ++it)
-            if (*it != hwnd && IsShowing(Win(*it))) {
-                ActivateTop(*it);
-                break;
-            }
-    }
+    if (hide && isTop && Sys().Active == hwnd) ActivateNext(hwnd);
     return TRUE;
 }
 
@@ -780,11 +785,22 @@ namespace pm {
 
 void ActivateTop(HWND top) {
     System& s = Sys();
-    if (s.Active == top || !Win(top)) return;
+    if (s.Active == top || !Win(top) || !TakesActivation(Win(top))) return;
     HWND old = s.Active;
     s.Active = top;
+    NotifyTop(old, TopDeactivated);
+    NotifyTop(top, TopActivated);
     if (Win(old)) WinSendMsg(old, WM_ACTIVATE, MPFROMLONG(0), MPFROMHWND(top));
     if (Win(top) && s.Active == top) WinSendMsg(top, WM_ACTIVATE, MPFROMLONG(1), MPFROMHWND(old));
+}
+
+void ActivateNext(HWND leaving) {
+    Window* d = Win(HWND_DESKTOP);
+    for (auto it = d->Children.rbegin(); it != d->Children.rend(); ++it)
+        if (Window* w = Win(*it); *it != leaving && IsShowing(w) && TakesActivation(w)) {
+            ActivateTop(*it);
+            return;
+        }
 }
 
 } // namespace pm

@@ -186,6 +186,8 @@ TEST(ReadCommandLine, LongOptions) {
         {{"--bogus"}, 1, DefaultMaxPixels},
         {{"--help=x"}, 1, DefaultMaxPixels},
         {{"-r", "--dump-picture=o.bmp", "--max-megapixels=1"}, 0, 1'000'000},
+        {{"--backend=headless", "--desktop=800x600", "--script=s.txt"}, 0, DefaultMaxPixels},
+        {{"--backend=none", "--desktop=8x6"}, 2, DefaultMaxPixels},
     };
     for (const Case& c : cases) {
         const Outcome o = Read(c.words);

@@ -10,7 +10,7 @@
 class PmTest : public ::testing::Test {
   public:
     void SetUp() override {
-        qel::headless::Options o;
+        qel::host::Options o;
         o.Width = 640;
         o.Height = 480;
         std::string error;

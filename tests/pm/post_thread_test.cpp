@@ -21,7 +21,7 @@ MRESULT Counter(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 } // namespace
 
 TEST(PostThread, EveryMessageFromTheOtherThreadArrivesInOrder) {
-    qel::headless::Options o;
+    qel::host::Options o;
     std::string error;
     ASSERT_TRUE(qel::headless::Start(o, error));
     HAB hab = WinInitialize(0);

@@ -11,7 +11,7 @@
 class UiTest : public ::testing::Test {
   public:
     void SetUp() override {
-        qel::headless::Options o;
+        qel::host::Options o;
         o.Width = 800;
         o.Height = 600;
         std::string error;

@@ -197,31 +197,14 @@ uint32_t Image::At(int32_t x, int32_t y) const {
     return Pixels[size_t(Height - 1 - y) * size_t(Width) + size_t(x)];
 }
 
-bool ParseDesktop(const std::string& value, int32_t& width, int32_t& height, std::string& error) {
-    size_t x = value.find_first_of("xX");
-    auto number = [](const std::string& t, int32_t& out) {
-        if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        out = std::stoi(t);
-        return out >= 64 && out <= 16384;
-    };
-    int32_t w = 0, h = 0;
-    if (x == std::string::npos || !number(value.substr(0, x), w) ||
-        !number(value.substr(x + 1), h)) {
-        error = "--desktop wants WxH, each 64 to 16384";
-        return false;
-    }
-    width = w;
-    height = h;
-    return true;
-}
-
-bool Start(const Options& options, std::string& error) {
+bool Start(const host::Options& options, std::string& error) {
     State& s = St();
     s.Ops = pm::HostOps{};
     s.Ops.Name = "headless";
-    s.Ops.DesktopWidth = options.Width;
-    s.Ops.DesktopHeight = options.Height;
+    if (options.Width > 0 && options.Height > 0) {
+        s.Ops.DesktopWidth = options.Width;
+        s.Ops.DesktopHeight = options.Height;
+    }
     s.Ops.Now = HostNow;
     s.Ops.Wait = HostWait;
     s.Ops.Wake = HostWake;
@@ -279,36 +262,26 @@ Image Snapshot() {
     img.Width = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
     img.Height = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     img.Pixels.assign(size_t(img.Width) * size_t(img.Height), pm::DesktopColour());
-    pm::ForEachTopLevel([&](const pm::TopLevelView& v) {
-        for (int32_t r = 0; r < v.Height; ++r) {
-            int32_t dy = v.Y + v.Height - 1 - r; // desktop y of this surface row
+    // Pixels at a desktop place (rows top first), each put by op onto the image's.
+    auto compose = [&](int32_t x, int32_t y, int32_t w, int32_t h, const uint32_t* pixels,
+                       int32_t stride, auto op) {
+        for (int32_t r = 0; r < h; ++r) {
+            int32_t dy = y + h - 1 - r; // desktop y of this row
             if (dy < 0 || dy >= img.Height) continue;
             uint32_t* dst = img.Pixels.data() + size_t(img.Height - 1 - dy) * size_t(img.Width);
-            const uint32_t* src = v.Pixels + size_t(r) * size_t(v.Stride);
-            for (int32_t c = 0; c < v.Width; ++c) {
-                int32_t dx = v.X + c;
-                if (dx >= 0 && dx < img.Width) dst[dx] = src[c];
-            }
+            const uint32_t* src = pixels + size_t(r) * size_t(stride);
+            for (int32_t c = 0; c < w; ++c)
+                if (int32_t dx = x + c; dx >= 0 && dx < img.Width) op(dst[dx], src[c]);
         }
+    };
+    pm::ForEachTopLevel([&](const pm::TopLevelView& v) {
+        compose(v.X, v.Y, v.Width, v.Height, v.Pixels, v.Stride,
+                [](uint32_t& d, uint32_t p) { d = p; });
     });
-    RECTL t;
-    if (pm::TrackingRect(t)) {
-        // The tracking outline: a two-pixel inverted frame.
-        auto invert = [&](int32_t x, int32_t y) {
-            if (x >= 0 && y >= 0 && x < img.Width && y < img.Height)
-                img.Pixels[size_t(img.Height - 1 - y) * size_t(img.Width) + size_t(x)] ^= 0xFFFFFF;
-        };
-        for (int32_t x = t.xLeft; x < t.xRight; ++x)
-            for (int k = 0; k < 2; ++k) {
-                invert(x, t.yBottom + k);
-                invert(x, t.yTop - 1 - k);
-            }
-        for (int32_t y = t.yBottom + 2; y < t.yTop - 2; ++y)
-            for (int k = 0; k < 2; ++k) {
-                invert(t.xLeft + k, y);
-                invert(t.xRight - 1 - k, y);
-            }
-    }
+    pm::LayerView t;
+    if (pm::TrackingLayer(t))
+        compose(t.X, t.Y, t.Width, t.Height, t.Pixels, t.Stride,
+                [](uint32_t& d, uint32_t p) { d ^= p; });
     return img;
 }
 

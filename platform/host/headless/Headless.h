@@ -1,6 +1,8 @@
 #pragma once
 // The headless host: a virtual desktop composited in memory, a virtual clock
 // that moves only on "wait", and a script of input events.
+#include "platform/host/Options.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,16 +10,10 @@
 
 namespace qel::headless {
 
-struct Options {
-    int32_t Width = 1024, Height = 768;
-    std::string ScriptPath; // run by the message loop; the loop quits at its end
-};
-
-// Reads "--desktop=WxH" (false with a reason when malformed).
-bool ParseDesktop(const std::string& value, int32_t& width, int32_t& height, std::string& error);
-
-// Installs the host for WinInitialize; false with a reason (unreadable or malformed script).
-bool Start(const Options& options, std::string& error);
+// Installs the host for WinInitialize: a desktop of the options' size (1024 x 768
+// when none is given) and their script, which the message loop runs and quits at
+// the end of. False with a reason (unreadable or malformed script).
+bool Start(const host::Options& options, std::string& error);
 void Stop();
 
 // Runs script lines now, pumping messages until they are done and the system is
