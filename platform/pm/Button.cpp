@@ -17,8 +17,7 @@ struct ButtonState : ControlData {
 };
 
 ButtonState* Data(HWND h) {
-    Window* w = Win(h);
-    return w ? dynamic_cast<ButtonState*>(w->Control.get()) : nullptr;
+    return ControlDataOf<ButtonState>(h);
 }
 
 ULONG Kind(const Window* w) {
@@ -35,7 +34,7 @@ bool IsPush(HWND h) {
 // The push button that shows default emphasis: the focused one when the focus
 // is on a push button of the same dialog, otherwise the BS_DEFAULT one.
 bool ShowsDefault(HWND hwnd, const Window* w) {
-    HWND focus = Sys().Focus;
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
     if (IsPush(focus) && Win(focus)->Parent == w->Parent) return focus == hwnd;
     return w->Style & BS_DEFAULT;
 }
@@ -135,7 +134,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
     if (!w) return nullptr;
     if (msg == WM_CREATE) {
-        w->Control = std::make_unique<ButtonState>();
+        MakeControlData<ButtonState>(w);
         return nullptr;
     }
     ButtonState* d = Data(hwnd);

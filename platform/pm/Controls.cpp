@@ -63,7 +63,7 @@ bool MatchesMnemonic(const std::string& text, USHORT ch) {
 }
 
 bool HasFocus(HWND hwnd) {
-    return hwnd && Sys().Focus == hwnd;
+    return hwnd && WinQueryFocus(HWND_DESKTOP) == hwnd;
 }
 
 void FillBackground(HPS hps, HWND hwnd, const RECTL& r) {

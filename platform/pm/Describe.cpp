@@ -20,9 +20,9 @@ static TopLevelView ViewOf(const Window* w) {
 }
 
 void ForEachTopLevel(const std::function<void(const TopLevelView&)>& fn) {
-    System& s = Sys();
-    if (!s.Desktop) return;
-    std::vector<HWND> order = s.Desktop->Children; // callbacks must not see a changing list
+    Window* desktop = Win(HWND_DESKTOP);
+    if (!desktop) return;
+    std::vector<HWND> order = desktop->Children; // callbacks must not see a changing list
     for (HWND h : order) {
         Window* w = Win(h);
         if (!w || !IsShowing(w) || w->Surface.empty()) continue;
@@ -35,10 +35,6 @@ bool QueryTopLevel(HWND top, TopLevelView& view) {
     if (!w || w->Parent != HWND_DESKTOP || w->Destroying) return false;
     view = ViewOf(w);
     return true;
-}
-
-uint32_t DesktopColour() {
-    return IndexColour(SYSCLR_BACKGROUND);
 }
 
 static void Describe(HWND h, int depth, std::string& out) {
@@ -59,18 +55,18 @@ static void Describe(HWND h, int depth, std::string& out) {
 
 std::string DescribeTree() {
     std::string out;
-    System& s = Sys();
-    if (!s.Desktop) return out;
-    for (auto it = s.Desktop->Children.rbegin(); it != s.Desktop->Children.rend(); ++it)
+    Window* desktop = Win(HWND_DESKTOP);
+    if (!desktop) return out;
+    for (auto it = desktop->Children.rbegin(); it != desktop->Children.rend(); ++it)
         Describe(*it, 0, out);
     return out;
 }
 
 std::string MainTitle() {
-    System& s = Sys();
-    if (Window* w = Win(s.FirstFrame)) return w->Text;
-    if (!s.Desktop) return {};
-    for (HWND h : s.Desktop->Children)
+    if (Window* w = Win(MainFrame())) return w->Text;
+    Window* desktop = Win(HWND_DESKTOP);
+    if (!desktop) return {};
+    for (HWND h : desktop->Children)
         if (Window* w = Win(h); w && IsFrame(w)) return w->Text;
     return {};
 }

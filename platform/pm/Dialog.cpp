@@ -63,7 +63,7 @@ void FocusItem(HWND item) {
 }
 
 HWND FocusedChild(HWND dlg) {
-    HWND f = Sys().Focus;
+    HWND f = WinQueryFocus(HWND_DESKTOP);
     return f && WinQueryWindow(f, QW_PARENT) == dlg ? f : 0;
 }
 

@@ -155,7 +155,7 @@ MRESULT SourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 bool Queue(PendingDrop d) {
-    if (!Sys().Initialized) return false;
+    if (!Initialized()) return false;
     if (!SourceWindow || !Win(SourceWindow)) {
         WinRegisterClass(1, "PM.DragSource", SourceProc, 0, 0);
         SourceWindow = WinCreateWindow(HWND_OBJECT, "PM.DragSource", "", 0, 0, 0, 0, 0, 0, HWND_TOP,

@@ -26,18 +26,27 @@ struct ButtonData : ControlData {
 };
 
 FrameData* Data(HWND frame) {
-    Window* w = Win(frame);
-    return w ? dynamic_cast<FrameData*>(w->Control.get()) : nullptr;
+    return ControlDataOf<FrameData>(frame);
 }
 
 LONG TitleHeight() {
     return WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
 }
 
+HWND FirstFrame = 0;
+
 const USHORT ControlIds[] = {FID_SYSMENU,    FID_TITLEBAR,   FID_MINMAX, FID_MENU,
                              FID_VERTSCROLL, FID_HORZSCROLL, FID_CLIENT};
 
 } // namespace
+
+HWND MainFrame() {
+    return FirstFrame;
+}
+
+void ForgetMainFrame(HWND h) {
+    if (FirstFrame == h) FirstFrame = 0;
+}
 
 bool IsFrame(const Window* w) {
     return w && w->Class && w->Class->Name == "#1";
@@ -199,10 +208,7 @@ static void MoveOrSize(HWND frame, ULONG edges) {
             POINTL{p ? std::max(p->Cx, w->Cx) * 2 : 30000, p ? std::max(p->Cy, w->Cy) * 2 : 30000};
     }
     ti.fs = edges;
-    Sys().TrackWindow = parent == HWND_DESKTOP ? frame : 0;
-    BOOL tracked = WinTrackRect(parent, 0, &ti);
-    Sys().TrackWindow = 0;
-    if (!tracked) return;
+    if (!TrackRect(parent, &ti, parent == HWND_DESKTOP ? frame : 0)) return;
     const RECTL& r = ti.rclTrack;
     if (edges == TF_MOVE)
         WinSetWindowPos(frame, 0, r.xLeft, r.yBottom, 0, 0, SWP_MOVE);
@@ -241,8 +247,8 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
     switch (msg) {
     case WM_CREATE:
-        w->Control = std::make_unique<FrameData>();
-        if (mp1) Data(hwnd)->CreateFlags = *static_cast<const ULONG*>(mp1);
+        if (FrameData& d = MakeControlData<FrameData>(w); mp1)
+            d.CreateFlags = *static_cast<const ULONG*>(mp1);
         return nullptr;
     case WM_QUERYFRAMECTLCOUNT:
         return MRFROMLONG(CountControls(hwnd));
@@ -320,9 +326,10 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (LONGFROMMP(mp1)) {
             HWND f = d && d->SavedFocus && WinIsChild(d->SavedFocus, hwnd) ? d->SavedFocus : 0;
             if (!f) f = WinWindowFromID(hwnd, FID_CLIENT);
-            if (!WinIsChild(Sys().Focus, hwnd)) WinSetFocus(HWND_DESKTOP, f ? f : hwnd);
-        } else if (d && WinIsChild(Sys().Focus, hwnd))
-            d->SavedFocus = Sys().Focus;
+            if (!WinIsChild(WinQueryFocus(HWND_DESKTOP), hwnd))
+                WinSetFocus(HWND_DESKTOP, f ? f : hwnd);
+        } else if (d && WinIsChild(WinQueryFocus(HWND_DESKTOP), hwnd))
+            d->SavedFocus = WinQueryFocus(HWND_DESKTOP);
         return nullptr;
     }
     case WM_SETFOCUS:
@@ -388,7 +395,7 @@ MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         HPS hps = WinBeginPaint(hwnd, 0, nullptr);
         RECTL r{0, 0, w->Cx, w->Cy};
         Window* top = Top(w);
-        bool active = top && Sys().Active == top->Handle;
+        bool active = top && WinQueryActiveWindow(HWND_DESKTOP) == top->Handle;
         // A soft vertical shade makes the active bar read as one raised strip.
         uint32_t base =
             active ? IndexColour(SYSCLR_ACTIVETITLE) : IndexColour(SYSCLR_INACTIVETITLE);
@@ -451,8 +458,7 @@ constexpr LONG ItemHeight = 20;
 constexpr LONG PopupWidth = 140;
 
 ButtonData* Buttons(HWND h) {
-    Window* w = Win(h);
-    return w ? dynamic_cast<ButtonData*>(w->Control.get()) : nullptr;
+    return ControlDataOf<ButtonData>(h);
 }
 
 // The commands of the min/max window's buttons, left to right.
@@ -578,7 +584,7 @@ static MRESULT PopupProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT FrameButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
     if (msg == WM_CREATE) {
-        w->Control = std::make_unique<ButtonData>();
+        MakeControlData<ButtonData>(w);
         return nullptr;
     }
     if (w->Parent == HWND_DESKTOP) return PopupProc(hwnd, msg, mp1, mp2);
@@ -703,8 +709,7 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
     }
     if (fcf & FCF_ACCELTABLE)
         if (HACCEL a = WinLoadAccelTable(1, hmod, idResources)) WinSetAccelTable(1, a, frame);
-    System& s = Sys();
-    if ((fcf & FCF_TASKLIST) && hwndParent == HWND_DESKTOP && !s.FirstFrame) s.FirstFrame = frame;
+    if ((fcf & FCF_TASKLIST) && hwndParent == HWND_DESKTOP && !FirstFrame) FirstFrame = frame;
     if (fcf & FCF_SHELLPOSITION) {
         Window* d = Win(hwndParent);
         LONG cx = d ? d->Cx : 640, cy = d ? d->Cy : 480;

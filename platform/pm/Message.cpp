@@ -1,27 +1,36 @@
 // Messages: send, post (any thread), the pump with its priorities (posted
-// messages, input, timers, paints), timers and the default window procedure.
+// messages, input, timers, paints) and the count of background work.
 #include "platform/pm/PmInternal.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
+#include <unordered_set>
 
 namespace pm {
 
-uint64_t NextTimerDue() {
-    uint64_t due = UINT64_MAX;
-    for (auto& t : Sys().Timers)
-        due = std::min(due, t.Due);
-    return due;
+namespace {
+
+struct Queue {
+    bool Created = false;
+    // Posted messages and the windows they may reach: any thread.
+    std::mutex Lock;
+    std::deque<QMSG> Posted;
+    std::unordered_set<HWND> Live;
+    std::mutex BackgroundLock;
+    int Background = 0;
+};
+
+Queue& Q() {
+    static Queue q;
+    return q;
 }
 
-void KillTimers(HWND hwnd) {
-    auto& v = Sys().Timers;
-    v.erase(std::remove_if(v.begin(), v.end(), [hwnd](const Timer& t) { return t.Window == hwnd; }),
-            v.end());
-}
+} // namespace
 
 static bool TakePosted(QMSG& q) {
-    System& s = Sys();
-    std::lock_guard<std::mutex> lock(s.QueueLock);
+    Queue& s = Q();
+    std::lock_guard<std::mutex> lock(s.Lock);
     while (!s.Posted.empty()) {
         q = s.Posted.front();
         s.Posted.pop_front();
@@ -31,75 +40,79 @@ static bool TakePosted(QMSG& q) {
     return false;
 }
 
-static bool DueTimer(QMSG& q) {
-    System& s = Sys();
-    uint64_t now = Now();
-    Timer* best = nullptr;
-    for (auto& t : s.Timers)
-        if (t.Due <= now && (!best || t.Due < best->Due)) best = &t;
-    if (!best) return false;
-    q = QMSG{};
-    q.hwnd = best->Window;
-    q.msg = WM_TIMER;
-    q.mp1 = MPFROMSHORT(USHORT(best->Id));
-    q.time = ULONG(now);
-    // The next tick is a period later; a late tick does not pile up.
-    best->Due += best->Period;
-    if (best->Due <= now) best->Due = now + best->Period;
-    return true;
-}
-
 bool FetchMessage(QMSG& q, bool waitHost, bool takeInput) {
-    System& s = Sys();
     if (TakePosted(q)) return true;
     RawInput in;
     while (takeInput && NextInput(in))
         if (TranslateInput(in, q)) return true;
     if (DueTimer(q)) return true;
-    while (!s.PaintBatch.empty() || BuildPaintBatch()) {
-        auto [h, r] = s.PaintBatch.front();
-        s.PaintBatch.pop_front();
-        if (!Win(h)) continue;
-        Win(h)->PaintUpdate = r;
+    if (HWND h; NextPaint(h)) {
         q = QMSG{};
         q.hwnd = h;
         q.msg = WM_PAINT;
         q.time = ULONG(Now());
         return true;
     }
-    if (waitHost && s.Host) s.Host->Wait(NextTimerDue());
+    if (waitHost) WaitHost(NextTimerDue());
     return false;
 }
 
 bool WorkPending() {
-    System& s = Sys();
     {
-        std::lock_guard<std::mutex> lock(s.QueueLock);
-        if (!s.Posted.empty()) return true;
+        std::lock_guard<std::mutex> lock(Q().Lock);
+        if (!Q().Posted.empty()) return true;
     }
-    if (!s.Input.empty() || !s.PaintBatch.empty() || NextTimerDue() <= Now()) return true;
-    for (auto& w : s.Desktop ? s.Desktop->Children : std::vector<HWND>{}) {
-        Window* t = Win(w);
-        if (t && IsShowing(t) && !t->Invalid.empty()) return true;
-    }
-    return false;
+    return InputPending() || PaintPending() || NextTimerDue() <= Now();
 }
 
 int BackgroundWork() {
-    std::lock_guard<std::mutex> lock(Sys().BackgroundLock);
-    return Sys().Background;
+    std::lock_guard<std::mutex> lock(Q().BackgroundLock);
+    return Q().Background;
 }
 
 void HostQuit() {
     WinPostMsg(0, WM_QUIT, nullptr, nullptr);
 }
+
 void HostInterrupt() {
     WinPostMsg(0, WM_NULL, nullptr, nullptr);
+}
+
+void QueueAddWindow(HWND h) {
+    std::lock_guard<std::mutex> lock(Q().Lock);
+    Q().Live.insert(h);
+}
+
+void QueueRemoveWindow(HWND h) {
+    std::lock_guard<std::mutex> lock(Q().Lock);
+    Q().Live.erase(h);
+}
+
+void ResetQueue() {
+    std::lock_guard<std::mutex> lock(Q().Lock);
+    Q().Posted.clear();
+    Q().Live.clear();
+    Q().Created = false;
 }
 
 } // namespace pm
 
 using namespace pm;
+
+HMQ WinCreateMsgQueue(HAB hab, LONG) {
+    if (hab == 0 || !Initialized()) return 0;
+    Q().Created = true;
+    return 1;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+    Queue& s = Q();
+    if (hmq == 0 || !s.Created) return FALSE;
+    s.Created = false;
+    std::lock_guard<std::mutex> lock(s.Lock);
+    s.Posted.clear();
+    return TRUE;
+}
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
@@ -108,9 +121,9 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    System& s = Sys();
+    Queue& s = Q();
     {
-        std::lock_guard<std::mutex> lock(s.QueueLock);
+        std::lock_guard<std::mutex> lock(s.Lock);
         if (hwnd != 0 && !s.Live.count(hwnd)) return FALSE;
         QMSG q;
         q.hwnd = hwnd;
@@ -119,7 +132,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         q.mp2 = mp2;
         s.Posted.push_back(q);
     }
-    if (s.Host && s.Host->Wake) s.Host->Wake();
+    WakeHost();
     return TRUE;
 }
 
@@ -130,8 +143,7 @@ static bool Matches(const QMSG& q, HWND filter, ULONG first, ULONG last) {
 }
 
 BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
-    System& s = Sys();
-    if (!pqmsg || !s.Initialized) return FALSE;
+    if (!pqmsg || !Initialized()) return FALSE;
     while (true) {
         QMSG q;
         if (!FetchMessage(q, true, true)) continue;
@@ -140,18 +152,17 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
             WinDispatchMsg(0, &q);
             continue;
         }
-        q.ptl = s.PointerPos;
+        WinQueryPointerPos(HWND_DESKTOP, &q.ptl);
         *pqmsg = q;
         return q.msg == WM_QUIT ? FALSE : TRUE;
     }
 }
 
 BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULONG fl) {
-    System& s = Sys();
-    if (!pqmsg || !s.Initialized) return FALSE;
+    if (!pqmsg || !Initialized()) return FALSE;
     if (fl == PM_NOREMOVE) {
-        std::lock_guard<std::mutex> lock(s.QueueLock);
-        for (auto& q : s.Posted)
+        std::lock_guard<std::mutex> lock(Q().Lock);
+        for (auto& q : Q().Posted)
             if (Matches(q, hwndFilter, first, last)) {
                 *pqmsg = q;
                 return TRUE;
@@ -164,7 +175,7 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULON
         WinDispatchMsg(0, &q);
         return FALSE;
     }
-    q.ptl = s.PointerPos;
+    WinQueryPointerPos(HWND_DESKTOP, &q.ptl);
     *pqmsg = q;
     return TRUE;
 }
@@ -174,68 +185,15 @@ MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg) {
     return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
 }
 
-ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
-    System& s = Sys();
-    if (hwnd && !Win(hwnd)) return 0;
-    if (!hwnd && idTimer == 0) idTimer = 0x7F00;
-    ULONG period = std::max<ULONG>(dtTimeout, 1);
-    uint64_t due = Now() + period;
-    for (auto& t : s.Timers)
-        if (t.Window == hwnd && t.Id == idTimer) {
-            t.Period = period; // a running id starts over
-            t.Due = due;
-            return idTimer ? idTimer : 1;
-        }
-    s.Timers.push_back(Timer{hwnd, idTimer, period, due});
-    return idTimer ? idTimer : 1;
+void PmBackgroundBegin() {
+    std::lock_guard<std::mutex> lock(Q().BackgroundLock);
+    ++Q().Background;
 }
 
-BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
-    auto& v = Sys().Timers;
-    auto it = std::find_if(v.begin(), v.end(),
-                           [&](const Timer& t) { return t.Window == hwnd && t.Id == idTimer; });
-    if (it == v.end()) return FALSE;
-    v.erase(it);
-    return TRUE;
-}
-
-ULONG WinGetCurrentTime(HAB) {
-    return ULONG(Now());
-}
-
-MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-    case WM_CLOSE:
-        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
-        return nullptr;
-    case WM_PAINT: {
-        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        WinEndPaint(hps);
-        return nullptr;
+void PmBackgroundEnd() {
+    {
+        std::lock_guard<std::mutex> lock(Q().BackgroundLock);
+        if (Q().Background > 0) --Q().Background;
     }
-    case WM_ERASEBACKGROUND:
-        return MRFROMLONG(FALSE);
-    case WM_QUERYBORDERSIZE:
-        if (auto* p = static_cast<POINTL*>(mp1)) *p = POINTL{0, 0};
-        return MRFROMLONG(TRUE);
-    case WM_SYSCOMMAND:
-    case WM_COMMAND:
-    case WM_CONTROL:
-    case WM_HSCROLL:
-    case WM_VSCROLL: {
-        // Notifications from a control that nobody handled go up to its owner.
-        (void)mp2;
-        return nullptr;
-    }
-    case WM_MOUSEMOVE:
-        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
-        return MRFROMLONG(TRUE);
-    case WM_BUTTON1DOWN:
-    case WM_BUTTON2DOWN: {
-        // A click on a window that takes no focus of its own activates its frame.
-        return MRFROMLONG(FALSE);
-    }
-    default:
-        return nullptr;
-    }
+    WakeHost();
 }

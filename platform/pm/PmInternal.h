@@ -1,22 +1,19 @@
 #pragma once
-// Internals of the window system shared by its modules. One window thread owns
-// all of this; only the posted-message queue is guarded for other threads.
+// What the window system's modules share. Each module (one file, one concern)
+// keeps its own state; this declares only what crosses between them. One
+// window thread owns all of it; only the posted-message queue and the count of
+// background work are guarded for other threads.
 #include "platform/pm/Host.h"
 #include "platform/pm/pm.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace pm {
-
-class Font;
 
 struct WindowClass {
     std::string Name; // "#N" for a built-in atom
@@ -45,12 +42,12 @@ struct Window {
     std::unique_ptr<ControlData> Control;
     bool Destroying = false;
     bool Created = false;
-    // Top-level windows only: the surface (0x00RRGGBB, top row first) and the
-    // invalid area in window coordinates.
+    // Top-level windows only: the surface (0x00RRGGBB, top row first), the
+    // invalid area and what was drawn since the host was told, in window coordinates.
     std::vector<uint32_t> Surface;
     int32_t SurfaceW = 0, SurfaceH = 0;
-    std::vector<RECTL> Invalid; // a few disjoint-ish rectangles, window coordinates
-    RECTL Damage{}; // top levels: drawn since the host was last told, window coordinates
+    std::vector<RECTL> Invalid; // a few disjoint-ish rectangles
+    RECTL Damage{};
     HACCEL Accel = 0;
     RECTL PaintUpdate{}; // top-level coordinates, set for the WM_PAINT being handled
 };
@@ -68,106 +65,88 @@ struct PresSpace {
     std::string FontName;
 };
 
-struct Timer {
-    HWND Window;
-    ULONG Id;
-    ULONG Period;
-    uint64_t Due;
-};
+// ---- the host (Host.cpp) ----
+uint64_t Now();
+const HostOps* TheHost();
+void WakeHost();
+void WaitHost(uint64_t untilMs);
+// Tells the host what happened to a top level (the Top... flags of Host.h).
+void NotifyTop(HWND top, ULONG what, const RECTL& damage = {});
+void NotifyPointer(LONG sptr);
+void NotifyTracking(const TrackingChange& change);
 
-struct RawInput {
-    enum Kind { Mouse, Key } What = Mouse;
-    MouseAction Action = MouseAction::Move;
-    int Button = 1;
-    LONG X = 0, Y = 0;
-    USHORT VKey = 0, Char = 0, Mods = 0;
-    bool Up = false;
-    bool Fresh = false;
-};
-
-struct System {
-    const HostOps* Host = nullptr;
-    bool Initialized = false;
-    bool QueueCreated = false;
-    std::vector<std::unique_ptr<Window>> Windows; // index = handle - FirstHandle
-    std::unique_ptr<Window> Desktop, Object;
-    std::map<std::string, std::unique_ptr<WindowClass>> Classes;
-
-    // Posted messages: any thread.
-    std::mutex QueueLock;
-    std::deque<QMSG> Posted;
-    std::unordered_set<HWND> Live; // guarded by QueueLock
-    bool QuitPosted = false;
-
-    std::deque<RawInput> Input;
-    std::vector<Timer> Timers;
-    std::deque<std::pair<HWND, RECTL>> PaintBatch;
-
-    HWND Active = 0, Focus = 0, Capture = 0;
-    POINTL PointerPos;
-    LONG PointerShape = SPTR_ARROW;
-    bool Buttons[3] = {};
-    // Double-click detection.
-    uint64_t LastDownTime = 0;
-    POINTL LastDownPos;
-    HWND LastDownWindow = 0;
-    int LastDownButton = 0;
-    bool LastWasDouble = false;
-
-    bool Tracking = false;
-    RECTL TrackRect{};
-    HWND TrackWindow = 0; // the top level a frame is moving or sizing
-    // The tracking layer: the outline's XOR pixels over TrackLayerRect (desktop coordinates).
-    RECTL TrackLayerRect{};
-    std::vector<uint32_t> TrackPixels;
-
-    std::map<HPS, std::unique_ptr<PresSpace>> Spaces;
-    HPS NextSpace = 1;
-    std::map<HACCEL, std::vector<ACCEL>> Accels;
-    HACCEL NextAccel = 1;
-    std::map<std::pair<ULONG, ULONG>, std::vector<BYTE>> Resources;
-    std::mutex BackgroundLock;
-    int Background = 0;
-    HWND FirstFrame = 0; // the first frame with a task-list entry: the main frame
-};
-
+// ---- window tree and classes (WindowTree.cpp) ----
 constexpr HWND FirstHandle = 0x10000;
-
-System& Sys();
+bool Initialized();
 Window* Win(HWND h);    // nullptr for invalid handles
 Window* Top(Window* w); // the top-level ancestor (child of the desktop), or nullptr
 bool IsShowing(const Window* w);
+void ForEachWindow(const std::function<void(Window&)>& fn);
+
+// A built-in control's record: made as its window is created (WM_CREATE), then
+// found by its type (nullptr for another window).
+template <class T> T& MakeControlData(Window* w) {
+    w->Control = std::make_unique<T>();
+    return static_cast<T&>(*w->Control);
+}
+template <class T> T* ControlDataOf(HWND h) {
+    Window* w = Win(h);
+    return w ? dynamic_cast<T*>(w->Control.get()) : nullptr;
+}
+const WindowClass* FindClass(PCSZ name);
+std::string ClassName(PCSZ name);
+PCSZ SystemClassName(ULONG atom);
+
+// ---- positions and z-order (WindowPos.cpp) ----
 // The window's rectangle in desktop coordinates.
 RECTL DesktopRect(const Window* w);
 void WindowOrigin(const Window* w, LONG& x, LONG& y);
 // Rectangle of w in its top-level's coordinates, clipped to all ancestors.
 RECTL VisibleInTop(const Window* w);
-uint64_t Now();
-const WindowClass* FindClass(PCSZ name);
-std::string ClassName(PCSZ name);
-PCSZ SystemClassName(ULONG atom);
+// Sizes travel in 16 bits (WM_SIZE).
+LONG ClampSize(LONG v);
+void InsertChild(Window* parent, HWND child, HWND behind);
+RECTL Intersect(const RECTL& a, const RECTL& b); // empty when they do not meet
 
-// Painting
-void InvalidateTopRect(Window* top, const RECTL& r);
+// ---- focus and activation (Focus.cpp) ----
+// Whether a click or WinSetFocus may make this top level the active window.
+bool TakesActivation(const Window* top);
+void ActivateTop(HWND top);
+// The active top level goes away: the next visible one that takes activation gets it.
+void ActivateNext(HWND leaving);
+void ForgetFocus(HWND h);
+void ResetFocus();
+
+// ---- invalid areas and the paint batch (Invalid.cpp) ----
 void ResizeSurface(Window* top);
-bool BuildPaintBatch();
-// Tells the host what happened to a top level (Top... flags).
-void NotifyTop(HWND top, ULONG what, const RECTL& damage = {});
+void InvalidateTopRect(Window* top, const RECTL& r);
+// The area w covers, repainted by whatever is under it.
+void InvalidateArea(Window* w);
+// The next window due for WM_PAINT, back to front, with its update rectangle set.
+bool NextPaint(HWND& hwnd);
+bool PaintPending();
+void ForgetPaint(HWND h);
+void ResetPaint();
+
+// ---- presentation spaces (PresSpace.cpp) ----
+PresSpace* Space(HPS hps);
+// A space for hwnd, clipped to its visible part and, when given, to update
+// (top-level coordinates).
+HPS NewSpace(HWND hwnd, bool paint, const RECTL* update);
+std::string WindowFont(HWND hwnd);
+void ResetSpaces();
+
+// ---- drawing on top-level surfaces (Draw.cpp) ----
+void FillTop(Window* top, const RECTL& r, const RECTL& clip, uint32_t rgb);
 // Drawing reached r (top-level coordinates); the host hears of it when the drawing ends.
 void AddDamage(Window* top, const RECTL& r);
 void FlushDamage(Window* top);
-// Whether a click or WinSetFocus may make this top level the active window.
-bool TakesActivation(const Window* top);
 
-// Colours and drawing on surfaces
-uint32_t ResolveColour(const PresSpace& ps, LONG colour);
+// ---- system colours (SysColours.cpp) ----
 uint32_t IndexColour(LONG index);
-void FillTop(Window* top, const RECTL& r, const RECTL& clip, uint32_t rgb);
-PresSpace* Space(HPS hps);
-HPS NewSpace(HWND hwnd, bool paint, const RECTL* update);
-std::string WindowFont(HWND hwnd);
+uint32_t ResolveColour(const PresSpace& ps, LONG colour);
 
-// Frames and built-in classes
+// ---- frames and built-in classes (Frame.cpp, ScrollBar.cpp, Controls.cpp) ----
 void RegisterSystemClasses();
 void RegisterControlClasses(); // static, button, slider
 MRESULT FrameProc(HWND, ULONG, MPARAM, MPARAM);
@@ -177,16 +156,46 @@ MRESULT ScrollBarProc(HWND, ULONG, MPARAM, MPARAM);
 void FormatFrame(HWND frame);
 void FrameBorder(const Window* frame, LONG& cx, LONG& cy);
 bool IsFrame(const Window* w);
-void ActivateTop(HWND top);
-// The active top level goes away: the next visible one that takes activation gets it.
-void ActivateNext(HWND leaving);
+// The first frame with a task-list entry: the main frame.
+HWND MainFrame();
+void ForgetMainFrame(HWND h);
 
-// Input and the message pump
+// ---- input (Input.cpp) ----
+struct RawInput {
+    enum Kind { Mouse, Key } What = Mouse;
+    MouseAction Action = MouseAction::Move;
+    int Button = 1;
+    LONG X = 0, Y = 0;
+    USHORT VKey = 0, Char = 0, Mods = 0;
+    bool Up = false;
+    bool Fresh = false;
+};
 bool NextInput(RawInput& in);
+bool InputPending();
 bool TranslateInput(const RawInput& in, QMSG& q);
+// A window that is hidden, disabled or going loses the capture.
+void ReleaseCapture(HWND h);
+void ForgetInput(HWND h);
+void ResetInput();
+
+// ---- tracking (Track.cpp) ----
+// WinTrackRect for window, the top level a frame moves or sizes (0: other tracking).
+BOOL TrackRect(HWND space, PTRACKINFO pti, HWND window);
+void ResetTracking();
+
+// ---- accelerators (Accel.cpp) ----
+void ResetAccels();
+
+// ---- messages and timers (Message.cpp, Timer.cpp) ----
 // One round of the pump: a message to dispatch, or false when the host was waited on.
 bool FetchMessage(QMSG& q, bool waitHost, bool takeInput);
+// A window joins or leaves the set that posted messages may reach.
+void QueueAddWindow(HWND h);
+void QueueRemoveWindow(HWND h);
+void ResetQueue();
+bool DueTimer(QMSG& q);
 uint64_t NextTimerDue();
 void KillTimers(HWND hwnd);
+void ResetTimers();
 
 } // namespace pm

@@ -199,3 +199,25 @@ LONG WinLoadString(HAB, HMODULE, ULONG id, LONG cchMax, PSZ pchBuffer) {
     pchBuffer[n] = 0;
     return LONG(n);
 }
+
+// ---- the program's resources ----
+
+static std::map<std::pair<ULONG, ULONG>, std::vector<BYTE>>& Resources() {
+    static std::map<std::pair<ULONG, ULONG>, std::vector<BYTE>> r;
+    return r;
+}
+
+BOOL PmAddResource(ULONG type, ULONG id, const void* data, size_t bytes) {
+    if (!data && bytes) return FALSE;
+    auto* p = static_cast<const BYTE*>(data);
+    Resources()[{type, id}] = std::vector<BYTE>(p, p + bytes);
+    return TRUE;
+}
+
+const BYTE* PmFindResource(ULONG type, ULONG id, size_t* bytes) {
+    auto& r = Resources();
+    auto it = r.find({type, id});
+    if (it == r.end()) return nullptr;
+    if (bytes) *bytes = it->second.size();
+    return it->second.data();
+}

@@ -23,8 +23,7 @@ struct ScrollData : ControlData {
 constexpr ULONG RepeatTimer = 1;
 
 ScrollData* Data(HWND h) {
-    Window* w = Win(h);
-    return w ? dynamic_cast<ScrollData*>(w->Control.get()) : nullptr;
+    return ControlDataOf<ScrollData>(h);
 }
 
 struct Geometry {
@@ -106,7 +105,6 @@ void Paint(HWND hwnd) {
     Geometry g = Measure(w, d, pos);
     RECTL all{0, 0, w->Cx, w->Cy};
     WinFillRect(hps, &all, off ? SYSCLR_BUTTONMIDDLE : SYSCLR_SCROLLBAR);
-    RECTL track = Span(w, g.Vert, g.TrackStart, g.TrackStart + g.TrackLen);
     if (!off) {
         if ((d.Held == Part::PageBack || d.Held == Part::PageForward) && d.Inside) {
             RECTL held = d.Held == Part::PageBack
@@ -117,7 +115,6 @@ void Paint(HWND hwnd) {
         RECTL thumb = Span(w, g.Vert, g.ThumbStart, g.ThumbStart + g.Thumb);
         DrawButtonFace(hps, thumb, false);
     }
-    (void)track;
     RECTL a1 = Span(w, g.Vert, 0, g.Arrow), a2 = Span(w, g.Vert, g.Len - g.Arrow, g.Len);
     DrawButtonFace(hps, a1, d.Held == Part::LineBack && d.Inside);
     DrawButtonFace(hps, a2, d.Held == Part::LineForward && d.Inside);
@@ -150,7 +147,7 @@ LONG PosFromThumb(const Window* w, const ScrollData& d, LONG thumbStart) {
 MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
     if (msg == WM_CREATE) {
-        w->Control = std::make_unique<ScrollData>();
+        MakeControlData<ScrollData>(w);
         return nullptr;
     }
     ScrollData* d = Data(hwnd);

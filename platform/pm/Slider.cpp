@@ -28,8 +28,7 @@ struct SliderData : ControlData {
 };
 
 SliderData* Data(HWND h) {
-    Window* w = Win(h);
-    return w ? dynamic_cast<SliderData*>(w->Control.get()) : nullptr;
+    return ControlDataOf<SliderData>(h);
 }
 
 struct Geometry {
@@ -142,18 +141,17 @@ MRESULT SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
     if (!w) return nullptr;
     if (msg == WM_CREATE) {
-        auto d = std::make_unique<SliderData>();
+        SliderData& d = MakeControlData<SliderData>(w);
         if (auto* p = static_cast<const BYTE*>(mp1)) {
             SLDCDATA c{};
             std::memcpy(&c.cbSize, p, sizeof c.cbSize);
             std::memcpy(&c, p,
                         std::min<size_t>(std::max<ULONG>(c.cbSize, sizeof c.cbSize), sizeof c));
-            d->Increments = std::min(c.usScale1Increments, MaxIncrements);
-            d->WantedSpacing = c.usScale1Spacing;
+            d.Increments = std::min(c.usScale1Increments, MaxIncrements);
+            d.WantedSpacing = c.usScale1Spacing;
         }
-        d->Ticks.assign(d->Increments, 0);
-        d->Labels.assign(d->Increments, std::string());
-        w->Control = std::move(d);
+        d.Ticks.assign(d.Increments, 0);
+        d.Labels.assign(d.Increments, std::string());
         return nullptr;
     }
     SliderData* d = Data(hwnd);

@@ -14,8 +14,7 @@ struct StaticData : ControlData {
 };
 
 StaticData* Data(HWND h) {
-    Window* w = Win(h);
-    return w ? dynamic_cast<StaticData*>(w->Control.get()) : nullptr;
+    return ControlDataOf<StaticData>(h);
 }
 
 ULONG Kind(const Window* w) {
@@ -76,19 +75,18 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
     if (!w) return nullptr;
     if (msg == WM_CREATE) {
-        auto d = std::make_unique<StaticData>();
+        StaticData& d = MakeControlData<StaticData>(w);
         if (Kind(w) == SS_BITMAP)
             if (ULONG id = ResourceId(w->Text)) {
-                d->Owned = d->Shown = GpiLoadBitmap(0, 0, id, 0, 0);
+                d.Owned = d.Shown = GpiLoadBitmap(0, 0, id, 0, 0);
                 auto* cs = static_cast<const CREATESTRUCT*>(mp2);
                 LONG bw, bh;
-                if (d->Shown && cs && cs->cx == -1 && cs->cy == -1 &&
-                    GpiQueryBitmapSize(d->Shown, &bw, &bh)) {
+                if (d.Shown && cs && cs->cx == -1 && cs->cy == -1 &&
+                    GpiQueryBitmapSize(d.Shown, &bw, &bh)) {
                     w->Cx = bw;
                     w->Cy = bh;
                 }
             }
-        w->Control = std::move(d);
         return nullptr;
     }
     StaticData* d = Data(hwnd);

@@ -4,11 +4,6 @@
 
 class CtlTest : public PmTest {
   public:
-    static SWP Pos(HWND h) {
-        SWP s;
-        WinQueryWindowPos(h, &s);
-        return s;
-    }
     // The desktop point at the centre of a window.
     static std::string CentreOf(HWND h) {
         RECTL r;

@@ -151,3 +151,30 @@ TEST_F(PmTest, FramePassesNotificationsAndUserMessagesToItsClient) {
     EXPECT_FALSE(Run("idle"));
     EXPECT_EQ(Log().back(), "client:41:0");
 }
+
+TEST_F(PmTest, DefaultPassesUnhandledNotificationsUpToTheOwner) {
+    WinRegisterClass(Hab, "Rec", Recorder, 0, 4);
+    WinRegisterClass(Hab, "Plain", WinDefWindowProc, 0, 0);
+    HWND client = 0;
+    Frame(FCF_TITLEBAR, "Rec", &client);
+    // A plain window owned by the client: its notifications reach the client.
+    HWND child = WinCreateWindow(client, "Plain", "", WS_VISIBLE, 0, 0, 10, 10, client, HWND_TOP, 9,
+                                 nullptr, nullptr);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(child, WM_COMMAND, MPFROMSHORT(5), nullptr)), 77u);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(child, WM_VSCROLL, MPFROMSHORT(6), nullptr)), 77u);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"client:32:5", "client:49:6"}));
+    // A frame's plain client ends the way up (the frame gave them to it), but hands
+    // WM_SYSCOMMAND to its frame: SC_CLOSE posts WM_CLOSE there.
+    HWND plainClient = 0;
+    HWND plain = Frame(FCF_TITLEBAR, "Plain", &plainClient);
+    EXPECT_EQ(WinSendMsg(plain, WM_COMMAND, MPFROMSHORT(5), nullptr), nullptr);
+    WinSendMsg(plainClient, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), nullptr);
+    EXPECT_FALSE(Run("idle")); // the default WM_CLOSE quits
+    // Owners that own each other: the notification stops.
+    HWND a =
+        WinCreateWindow(HWND_OBJECT, "Plain", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND b =
+        WinCreateWindow(HWND_OBJECT, "Plain", "", 0, 0, 0, 0, 0, a, HWND_TOP, 2, nullptr, nullptr);
+    WinSetOwner(a, b);
+    EXPECT_EQ(WinSendMsg(a, WM_CONTROL, nullptr, nullptr), nullptr);
+}

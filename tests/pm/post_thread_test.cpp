@@ -1,8 +1,6 @@
 // WinPostMsg from a thread with no message queue, as the loader thread does.
-#include "platform/host/headless/Headless.h"
-#include "platform/pm/pm.h"
+#include "tests/support/HeadlessTest.h"
 
-#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -18,15 +16,15 @@ MRESULT Counter(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+class PostThread : public HeadlessTest {
+  public:
+    PostThread() : HeadlessTest(1024, 768) {}
+};
+
 } // namespace
 
-TEST(PostThread, EveryMessageFromTheOtherThreadArrivesInOrder) {
-    qel::host::Options o;
-    std::string error;
-    ASSERT_TRUE(qel::headless::Start(o, error));
-    HAB hab = WinInitialize(0);
-    ASSERT_NE(WinCreateMsgQueue(hab, 0), 0u);
-    WinRegisterClass(hab, "Counter", Counter, 0, 0);
+TEST_F(PostThread, EveryMessageFromTheOtherThreadArrivesInOrder) {
+    WinRegisterClass(Hab, "Counter", Counter, 0, 0);
     HWND w = WinCreateWindow(HWND_OBJECT, "Counter", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr,
                              nullptr);
     constexpr ULONG N = 2000;
@@ -37,12 +35,9 @@ TEST(PostThread, EveryMessageFromTheOtherThreadArrivesInOrder) {
         PmBackgroundEnd();
     });
     // "idle" waits until the background work has ended and its posts are handled.
-    EXPECT_TRUE(qel::headless::RunScript("idle"));
+    EXPECT_TRUE(Run("idle"));
     loader.join();
     ASSERT_EQ(Received.size(), N);
     for (ULONG i = 0; i < N; ++i)
         ASSERT_EQ(Received[i], i);
-    WinDestroyMsgQueue(1);
-    WinTerminate(hab);
-    qel::headless::Stop();
 }
