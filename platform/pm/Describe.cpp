@@ -48,7 +48,8 @@ static void Describe(HWND h, int depth, std::string& out) {
     out += " \"" + w->Text + "\" ";
     out += std::to_string(r.xLeft) + "," + std::to_string(r.yBottom) + "," + std::to_string(w->Cx) +
            "," + std::to_string(w->Cy);
-    out += IsShowing(w) ? " visible\n" : " hidden\n";
+    out += IsShowing(w) ? " visible" : " hidden";
+    out += ScrollBarFigures(h) + SliderFigures(h) + "\n";
     for (auto it = w->Children.rbegin(); it != w->Children.rend(); ++it)
         Describe(*it, depth + 1, out);
 }

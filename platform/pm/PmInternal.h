@@ -156,6 +156,9 @@ MRESULT ScrollBarProc(HWND, ULONG, MPARAM, MPARAM);
 void FormatFrame(HWND frame);
 void FrameBorder(const Window* frame, LONG& cx, LONG& cy);
 bool IsFrame(const Window* w);
+// The figures DescribeTree adds for a scroll bar or a slider; "" for other windows.
+std::string ScrollBarFigures(HWND hwnd);
+std::string SliderFigures(HWND hwnd);
 // The first frame with a task-list entry: the main frame.
 HWND MainFrame();
 void ForgetMainFrame(HWND h);

@@ -144,6 +144,15 @@ LONG PosFromThumb(const Window* w, const ScrollData& d, LONG thumbStart) {
 
 } // namespace
 
+std::string ScrollBarFigures(HWND hwnd) {
+    const ScrollData* d = Data(hwnd);
+    if (!d) return {};
+    return std::string(Disabled(Win(hwnd), *d) ? " disabled" : " enabled") + " range " +
+           std::to_string(d->First) + ".." + std::to_string(d->Last) + " position " +
+           std::to_string(d->Pos) + " thumb " + std::to_string(d->Visible) + "/" +
+           std::to_string(d->Total);
+}
+
 MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
     if (msg == WM_CREATE) {

@@ -63,6 +63,11 @@ Geometry Measure(const Window* w, const SliderData& d) {
     return g;
 }
 
+// The increment nearest to an arm position.
+LONG Increment(const Geometry& g, LONG pos) {
+    return (pos + g.Spacing / 2) / std::max<LONG>(g.Spacing, 1);
+}
+
 RECTL ArmRect(const Geometry& g, LONG pos) {
     LONG left = g.X0 + pos - ArmWidth / 2;
     return RECTL{left, g.ArmBottom, left + ArmWidth, g.ArmBottom + ArmHeight};
@@ -137,6 +142,14 @@ LONG StepPos(LONG pos, LONG spacing, int step) {
 
 } // namespace
 
+std::string SliderFigures(HWND hwnd) {
+    const SliderData* d = Data(hwnd);
+    if (!d) return {};
+    Geometry g = Measure(Win(hwnd), *d);
+    return " arm " + std::to_string(d->Pos) + "/" + std::to_string(g.Range) + " increment " +
+           std::to_string(Increment(g, d->Pos));
+}
+
 MRESULT SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
     if (!w) return nullptr;
@@ -208,7 +221,7 @@ MRESULT SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case SLM_QUERYSLIDERINFO:
         if (SHORT1FROMMP(mp1) != SMA_SLIDERARMPOSITION) return MRFROMLONG(0);
         if (SHORT2FROMMP(mp1) == SMA_INCREMENTVALUE)
-            return MRFROMSHORT(USHORT((d->Pos + g.Spacing / 2) / std::max<LONG>(g.Spacing, 1)));
+            return MRFROMSHORT(USHORT(Increment(g, d->Pos)));
         return MRFROM2SHORT(USHORT(d->Pos), USHORT(g.Range));
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK: {

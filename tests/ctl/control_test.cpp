@@ -137,3 +137,27 @@ TEST_F(ControlTest, SliderTooNarrowForItsSpacingSharesTheRoomItHas) {
                    nullptr);
     EXPECT_EQ(SHORT2FROMMR(r), 200 - 11 - 4);
 }
+
+TEST_F(ControlTest, PrintTreeGivesScrollBarAndSliderFigures) {
+    SLDCDATA data{sizeof(SLDCDATA), 12, 26, 0, 0};
+    HWND s = Control(WC_SLIDER, "", SLS_BOTTOM, 20, 100, 330, 60, 51, &data);
+    HWND bar = Control(WC_SCROLLBAR, "", SBS_VERT, 400, 20, 16, 200, 52);
+    WinSendMsg(s, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE),
+               MPFROMLONG(137));
+    WinSendMsg(bar, SBM_SETSCROLLBAR, MPFROMSHORT(300), MPFROM2SHORT(0, 600));
+    WinSendMsg(bar, SBM_SETTHUMBSIZE, MPFROM2SHORT(400, 1000), nullptr);
+    std::vector<std::string> lines;
+    qel::headless::SetOutput([&](const std::string& line) {
+        if (line.find(" 51 ") != std::string::npos || line.find(" 52 ") != std::string::npos)
+            lines.push_back(line.substr(line.find(" visible")));
+    });
+    Run("print tree");
+    WinEnableWindow(bar, FALSE);
+    Run("print tree");
+    qel::headless::SetOutput(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         " visible arm 137/286 increment 5",
+                         " visible enabled range 0..600 position 300 thumb 400/1000",
+                         " visible arm 137/286 increment 5",
+                         " visible disabled range 0..600 position 300 thumb 400/1000"}));
+}

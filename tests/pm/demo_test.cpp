@@ -28,16 +28,19 @@ TEST(PmDemo, ScriptPrintsTheTreeTakesAScreenshotAndQuitsOnCtrlW) {
         RunDemo("print tree\nscreenshot " + shot + "\nclick 400 300\nkey Ctrl+w\nprint title\n",
                 picture, status);
     std::string title = "pm-demo: " + picture;
-    EXPECT_EQ(out, "tree: #1 100 \"" + title +
-                       "\" 100,75,600,450 visible\n"
-                       "tree:   #8 32775 \"\" 104,79,576,16 visible\n"
-                       "tree:   #8 32774 \"\" 680,95,16,406 visible\n"
-                       "tree:   #4 32772 \"\" 656,501,40,20 visible\n"
-                       "tree:   #9 32771 \"" +
-                       title +
-                       "\" 124,501,532,20 visible\n"
-                       "tree:   #4 32770 \"\" 104,501,20,20 visible\n"
-                       "tree:   DemoClient 32776 \"\" 104,95,576,406 visible\n");
+    EXPECT_EQ(out,
+              "tree: #1 100 \"" + title +
+                  "\" 100,75,600,450 visible\n"
+                  "tree:   #8 32775 \"\" 104,79,576,16 visible disabled range 0..0 position 0 "
+                  "thumb 0/0\n"
+                  "tree:   #8 32774 \"\" 680,95,16,406 visible enabled range 0..100 position 0 "
+                  "thumb 25/125\n"
+                  "tree:   #4 32772 \"\" 656,501,40,20 visible\n"
+                  "tree:   #9 32771 \"" +
+                  title +
+                  "\" 124,501,532,20 visible\n"
+                  "tree:   #4 32770 \"\" 104,501,20,20 visible\n"
+                  "tree:   DemoClient 32776 \"\" 104,95,576,406 visible\n");
     EXPECT_EQ(status, 0);
     std::ifstream png(shot, std::ios::binary);
     char sig[8] = {};
@@ -77,7 +80,7 @@ TEST(PmDemo, DialogOverTheFrameIsDrivenByTheScriptAndADroppedPictureIsShown) {
         "tree:   #3 206 \"5 sec\" 399,312,88,22 visible\n"
         "tree:   #3 207 \"10 sec\" 491,312,88,22 visible\n"
         "tree:   #5 208 \"Slide-show cycle\" 199,302,396,56 visible\n"
-        "tree:   #38 210 \"\" 231,238,330,60 visible\n"
+        "tree:   #38 210 \"\" 231,238,330,60 visible arm 130/286 increment 5\n"
         "tree:   #5 211 \"Gamma 1.00\" 199,218,396,20 visible\n"
         "tree:   #3 1 \"~Ok\" 247,184,128,28 visible\n"
         "tree:   #3 2 \"~Cancel\" 419,184,128,28 visible\n");

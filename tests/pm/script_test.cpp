@@ -1,8 +1,14 @@
 // The headless script language: what each line becomes, and what is refused.
+#include "platform/host/headless/Headless.h"
 #include "platform/host/headless/Script.h"
 #include "platform/pm/pm.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using qel::headless::Command;
 using qel::headless::KeyStroke;
@@ -86,5 +92,39 @@ TEST(Script, MalformedLinesAreRefusedNamingTheLine) {
         std::string error;
         EXPECT_FALSE(qel::headless::ParseScript(std::string("idle\n") + line, out, error));
         EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+    }
+}
+
+TEST(ScriptFile, OnlyAPlainFileOfAtMost16MiBIsRead) {
+    qel::test::TempTree t;
+    std::string fifo = t.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string big = t.Path("big.txt");
+    int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, (16 << 20) + 1), 0); // sparse: one byte over
+    ::close(fd);
+    struct Case {
+        std::string Path;
+        const char* Error; // "" when the script is taken
+    } cases[] = {
+        {t.File("ok.txt", "idle\nprint title\n"), ""},
+        {t.Folder("dir"), "is a folder"},
+        {fifo, "is not a plain file"},
+        {"/dev/zero", "is not a plain file"},
+        {big, "is larger than 16 MiB"},
+        {t.Path("missing.txt"), "cannot read script"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        qel::host::Options o;
+        o.ScriptPath = c.Path;
+        std::string error;
+        EXPECT_EQ(qel::headless::Start(o, error), *c.Error == 0);
+        EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+        if (*c.Error) {
+            EXPECT_NE(error.find(c.Path), std::string::npos) << error;
+        }
+        qel::headless::Stop();
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/host/headless/Headless.h"
 
 #include "platform/host/headless/Script.h"
+#include "platform/os/File.h"
 #include "platform/os/Names.h"
 #include "platform/pm/DragHost.h"
 #include "platform/pm/Host.h"
@@ -11,9 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace qel::headless {
 
@@ -153,6 +154,44 @@ bool Execute(const Command& c) {
     return false;
 }
 
+// A script comes from a plain file of at most 16 MiB: a folder, a pipe or a
+// device such as /dev/zero is refused before anything is read from it.
+constexpr size_t MaxScriptBytes = size_t(16) << 20;
+
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "cannot read script " + path;
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "script " + path + " is a folder, not a file";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "script " + path + " is not a plain file";
+        return false;
+    }
+    auto tooLarge = [&] {
+        error = "script " + path + " is larger than 16 MiB";
+        return false;
+    };
+    if (uint64_t(st.st_size) > MaxScriptBytes) return tooLarge();
+    try {
+        qel::os::BinaryFile file(path); // refuses anything that is no longer a plain file
+        text.clear();
+        char buf[65536];
+        while (size_t n = file.ReadSome(buf, sizeof buf)) {
+            if (text.size() + n > MaxScriptBytes) return tooLarge(); // it grew meanwhile
+            text.append(buf, n);
+        }
+    } catch (const qel::os::IoError&) {
+        error = "cannot read script " + path;
+        return false;
+    }
+    return true;
+}
+
 void HostWait(uint64_t untilMs) {
     State& s = St();
     if (pm::BackgroundWork() > 0) {
@@ -216,14 +255,9 @@ bool Start(const host::Options& options, std::string& error) {
     s.QuitAtEnd = true;
     s.Done = false;
     if (!options.ScriptPath.empty()) {
-        std::ifstream in(options.ScriptPath, std::ios::binary);
-        if (!in) {
-            error = "cannot read script " + options.ScriptPath;
-            return false;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!ParseScript(text.str(), s.Script, error)) {
+        std::string text;
+        if (!ReadScriptFile(options.ScriptPath, text, error)) return false;
+        if (!ParseScript(text, s.Script, error)) {
             error = options.ScriptPath + ": " + error;
             return false;
         }
