@@ -24,7 +24,8 @@ static const char* const UsageHead =
     "  --version               the program's version\n"
     "  --dump-buffer=FILE.bmp  decode the first picture, write the picture buffer, no window\n"
     "  --dump-picture=FILE.bmp decode the first picture, write it as shown at 100 %, no window\n"
-    "  --max-megapixels=N      refuse pictures larger than N megapixels (default 700)\n";
+    "  --max-megapixels=N      refuse pictures larger than N megapixels (default 700)\n"
+    "  --config=FILE           read and save the settings in FILE instead of qelcfg.xml\n";
 static const char* const UsageTail =
     "  --                      the words that follow are pictures\n"
     "\n"

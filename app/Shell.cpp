@@ -80,6 +80,8 @@ static void ReadLongOption(const std::string& word, LongOptions& opts, GraphData
         needValue(opts.DumpBuffer);
     } else if (name == "dump-picture") {
         needValue(opts.DumpPicture);
+    } else if (name == "config") {
+        needValue(opts.Config);
     } else if (name == "max-megapixels") {
         const std::optional<int32_t> n = TextToInt(value);
         if (!hasValue || !n || *n <= 0 || value.find('$') != std::string::npos)

@@ -16,6 +16,7 @@ struct LongOptions {
     bool Version = false;
     std::string DumpBuffer;          // --dump-buffer=FILE.bmp
     std::string DumpPicture;         // --dump-picture=FILE.bmp
+    std::string Config;              // --config=FILE: the configuration file to use
     host::Options Host;              // --backend, --desktop, --script
     std::vector<std::string> Errors; // usage errors, one line each
 };

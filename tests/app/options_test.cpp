@@ -183,6 +183,7 @@ TEST(ReadCommandLine, LongOptions) {
         {{"--max-megapixels=$10"}, 1, DefaultMaxPixels},
         {{"--max-megapixels"}, 1, DefaultMaxPixels},
         {{"--dump-buffer="}, 1, DefaultMaxPixels},
+        {{"--config="}, 1, DefaultMaxPixels},
         {{"--bogus"}, 1, DefaultMaxPixels},
         {{"--help=x"}, 1, DefaultMaxPixels},
         {{"-r", "--dump-picture=o.bmp", "--max-megapixels=1"}, 0, 1'000'000},
@@ -196,9 +197,11 @@ TEST(ReadCommandLine, LongOptions) {
     }
     CreateViewer();
     LongOptions opts;
-    ReadCommandLine({"qel", "--dump-buffer=a.bmp", "--dump-picture=b.bmp", "--help", "--version"},
+    ReadCommandLine({"qel", "--dump-buffer=a.bmp", "--dump-picture=b.bmp", "--config=c.xml",
+                     "--help", "--version"},
                     opts);
     EXPECT_EQ(opts.DumpBuffer, "a.bmp");
     EXPECT_EQ(opts.DumpPicture, "b.bmp");
+    EXPECT_EQ(opts.Config, "c.xml");
     EXPECT_TRUE(opts.Help && opts.Version);
 }

@@ -59,8 +59,8 @@ TEST(QelProgram, HelpAndUsageErrors) {
     TempTree t;
     Outcome r = Qel(t, {"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* word : {"-r", "-p", "-c", "-g", "-s", "-q",
-                             "--dump-buffer=", "--dump-picture=", "--max-megapixels=", "--version"})
+    for (const char* word : {"-r", "-p", "-c", "-g", "-s", "-q", "--dump-buffer=",
+                             "--dump-picture=", "--max-megapixels=", "--config=", "--version"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     r = Qel(t, {"--version"});
     EXPECT_EQ(r.code, 0);
