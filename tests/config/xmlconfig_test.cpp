@@ -1,5 +1,6 @@
 #include "config/XMLConfig.h"
 #include "platform/os/File.h"
+#include "tests/support/OrdinaryUser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -330,19 +330,10 @@ TEST_F(ConfigTest, LinkedFileIsReplacedAndKeepsItsMode) {
     EXPECT_EQ(Read(Dir + "/real/new.xml"), EmptyFile);
 }
 
-// Root may read and write anywhere, so refusals are tried as an ordinary user
-// (in a child process).
-void DropRoot() {
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-         ::setresuid(65534, 65534, 65534) != 0))
-        std::_Exit(3);
-}
-
 void ExpectWriteRefused(const std::string& path) {
     EXPECT_EXIT(
         {
-            DropRoot();
+            qel::test::BecomeOrdinaryUser();
             TXMLConfig store(path);
             store.SetString("qel/x", "new");
             try {
@@ -398,7 +389,7 @@ TEST_F(ConfigTest, FileThatCannotBeReadIsNeverReplaced) {
     for (const auto& c : cases) {
         EXPECT_EXIT(
             {
-                DropRoot();
+                qel::test::BecomeOrdinaryUser();
                 try {
                     TXMLConfig store(c.path);
                 } catch (const qel::os::IoError& e) {
