@@ -110,7 +110,8 @@ bool WorkPending();
 int BackgroundWork();
 // One line per window: class, id, "text", x,y,cx,cy, visible|hidden.
 std::string DescribeTree();
-// The main frame's title.
+// The main frame (the first frame with a task-list entry) and its title.
+HWND MainFrame();
 std::string MainTitle();
 
 } // namespace pm

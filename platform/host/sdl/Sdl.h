@@ -1,0 +1,31 @@
+#pragma once
+// The SDL host: every visible top-level window is a borderless window of the
+// desktop at the same place, the desktop is the primary display's usable area,
+// the clock is real time.
+#include "platform/pm/pm.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qel::sdl {
+
+// Opens the display and installs the host for WinInitialize; false with a
+// reason when there is no usable display.
+bool Start(std::string& error);
+void Stop();
+
+// What presenting has cost since the last reset: for tests and benchmarks.
+struct Counters {
+    uint64_t Frames = 0;        // presents that uploaded anything
+    uint64_t UploadedBytes = 0; // 4 per pixel copied to a window
+    uint64_t UploadedRects = 0;
+};
+Counters Stats();
+void ResetStats();
+
+// Handles the SDL events already queued and presents, without blocking.
+void PumpEvents();
+// The SDL window id showing a top-level window, 0 when it has none.
+uint32_t WindowIdOf(HWND top);
+
+} // namespace qel::sdl

@@ -1,0 +1,208 @@
+// The SDL host's table of operations: real time, the event wait that posts
+// from other threads interrupt, and the start on the X11 driver.
+#include "platform/host/sdl/SdlInternal.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace qel::sdl {
+
+State& St() {
+    static State s;
+    return s;
+}
+
+HostWindow* ByTop(HWND top) {
+    for (auto& w : St().Windows)
+        if (w->Top == top) return w.get();
+    return nullptr;
+}
+
+HostWindow* ById(uint32_t id) {
+    for (auto& w : St().Windows)
+        if (w->Id == id) return w.get();
+    return nullptr;
+}
+
+SDL_Rect ToDisplay(int32_t x, int32_t y, int32_t cx, int32_t cy) {
+    const SDL_Rect& u = St().Usable;
+    return SDL_Rect{u.x + x, u.y + u.h - (y + cy), cx, cy};
+}
+
+POINTL ToDesktop(int gx, int gy) {
+    const SDL_Rect& u = St().Usable;
+    return POINTL{gx - u.x, u.y + u.h - 1 - gy};
+}
+
+namespace {
+
+uint64_t HostNow() {
+    return SDL_GetTicks64();
+}
+
+// A post from the window thread itself is seen before the next wait, so only
+// other threads need an event; one in flight is enough.
+void HostWake() {
+    State& s = St();
+    if (std::this_thread::get_id() == s.WindowThread) return;
+    if (s.WakeQueued.exchange(true)) return;
+    SDL_Event e{};
+    e.type = s.WakeEvent;
+    if (SDL_PushEvent(&e) != 1) s.WakeQueued = false;
+}
+
+HWND CloseTarget(HWND top) {
+    // A dialog closes itself; the main frame and what belongs to it close the program.
+    HostWindow* w = ByTop(top);
+    if (w && w->What == Kind::Owned && WinWindowFromID(top, FID_TITLEBAR)) return top;
+    return pm::MainFrame();
+}
+
+void Handle(const SDL_Event& e) {
+    State& s = St();
+    switch (e.type) {
+    case SDL_QUIT: // a signal or the session ending
+        if (HWND main = pm::MainFrame())
+            WinPostMsg(main, WM_CLOSE, nullptr, nullptr);
+        else
+            pm::HostQuit();
+        return;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            if (HostWindow* w = ById(e.window.windowID))
+                WinPostMsg(CloseTarget(w->Top), WM_CLOSE, nullptr, nullptr);
+            return;
+        }
+        WindowEvent(e.window);
+        return;
+    case SDL_MOUSEMOTION:
+        MouseMotion(e.motion);
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        MouseButton(e.button);
+        return;
+    case SDL_MOUSEWHEEL:
+        MouseWheel(e.wheel);
+        return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        Key(e.key);
+        return;
+    case SDL_TEXTINPUT:
+        Text(e.text);
+        return;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+        Drop(e.drop);
+        return;
+    default:
+        if (e.type == s.WakeEvent) s.WakeQueued = false;
+        return;
+    }
+}
+
+void HandleQueued() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        Handle(e);
+        if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
+    }
+    State& s = St();
+    std::vector<HWND> activations;
+    activations.swap(s.Activations);
+    for (HWND top : activations)
+        if (WinIsWindow(0, top) && WinQueryActiveWindow(HWND_DESKTOP) != top)
+            WinSetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
+}
+
+void HostWait(uint64_t untilMs) {
+    Present();
+    uint64_t now = HostNow();
+    int timeout = untilMs == UINT64_MAX ? -1
+                  : untilMs <= now      ? 0
+                                        : int(std::min<uint64_t>(untilMs - now, INT_MAX));
+    // Blocks until an event (a post from another thread is one) or the timer.
+    if (timeout != 0 && !SDL_WaitEventTimeout(nullptr, timeout)) return;
+    HandleQueued();
+}
+
+void HostTopLevelChanged(HWND top) {
+    if (HostWindow* w = ByTop(top)) w->AllDamaged = true;
+}
+
+void HostPointerChanged(LONG sptr) {
+    SetPointerShape(sptr);
+}
+
+} // namespace
+
+void PumpEvents() {
+    HandleQueued();
+    Present();
+}
+
+bool Start(std::string& error) {
+    State& s = St();
+    if (s.Started) Stop();
+    // Windows are placed and the pointer captured only through X11; native
+    // Wayland is the last resort. SDL_VIDEODRIVER still overrides (tests).
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no usable display (") + SDL_GetError() +
+                "); --backend=headless runs without one";
+        return false;
+    }
+    if (SDL_GetDisplayUsableBounds(0, &s.Usable) != 0 || s.Usable.w < 64 || s.Usable.h < 64 ||
+        SDL_GetDisplayBounds(0, &s.Display) != 0) {
+        error = std::string("the display has no usable area (") + SDL_GetError() +
+                "); --backend=headless runs without one";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    s.WakeEvent = SDL_RegisterEvents(1);
+    s.WakeQueued = false;
+    s.WindowThread = std::this_thread::get_id();
+    s.Ops = pm::HostOps{};
+    s.Ops.Name = "sdl";
+    s.Ops.DesktopWidth = s.Usable.w;
+    s.Ops.DesktopHeight = s.Usable.h;
+    s.Ops.Now = HostNow;
+    s.Ops.Wait = HostWait;
+    s.Ops.Wake = HostWake;
+    s.Ops.TopLevelChanged = HostTopLevelChanged;
+    s.Ops.PointerChanged = HostPointerChanged;
+    s.Stats = Counters{};
+    s.Started = true;
+    pm::SetHost(&s.Ops);
+    return true;
+}
+
+void Stop() {
+    State& s = St();
+    if (!s.Started) return;
+    pm::SetHost(nullptr);
+    DestroyWindows();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s.Started = false;
+}
+
+Counters Stats() {
+    return St().Stats;
+}
+
+void ResetStats() {
+    St().Stats = Counters{};
+}
+
+uint32_t WindowIdOf(HWND top) {
+    HostWindow* w = ByTop(top);
+    return w && w->Shown ? w->Id : 0;
+}
+
+} // namespace qel::sdl

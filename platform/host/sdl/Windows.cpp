@@ -1,0 +1,457 @@
+// Top-level windows on the display: one borderless SDL window each, placed,
+// stacked and focused as the window system has them; only damaged pixels are
+// copied to the window surfaces.
+#include "platform/host/sdl/SdlInternal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qel::sdl {
+
+namespace {
+
+constexpr uint64_t EchoLifetimeMs = 2000;
+
+// The window system's view of a top level, until it reports kinds itself:
+// a frame with a title bar or a dialog border takes the focus and belongs to
+// its owner (or the main frame); a bare bordered one is a bubble.
+Kind KindOf(HWND top, HWND& owner) {
+    owner = WinQueryWindow(top, QW_OWNER);
+    HWND main = pm::MainFrame();
+    if (top == main) return Kind::Main;
+    if (!owner) owner = main;
+    ULONG style = WinQueryWindowULong(top, QWL_STYLE);
+    if (WinWindowFromID(top, FID_TITLEBAR) || (style & FS_DLGBORDER)) return Kind::Owned;
+    return Kind::Tooltip;
+}
+
+bool FullScreen(const pm::TopLevelView& v, Kind kind) {
+    const SDL_Rect& u = St().Usable;
+    return kind == Kind::Main && v.X == 0 && v.Y == 0 && v.Width == u.w && v.Height == u.h &&
+           !WinWindowFromID(v.Window, FID_TITLEBAR);
+}
+
+// Text of the window system (UTF-8, or single bytes) as UTF-8.
+std::string Utf8(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = text[i];
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool valid = n && i + n <= text.size();
+        for (size_t k = 1; valid && k < n; ++k)
+            valid = (uint8_t(text[i + k]) & 0xC0) == 0x80;
+        if (valid) {
+            out.append(text, i, n);
+            i += n;
+        } else { // a byte of another code page: read as Latin-1
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The frame's icon: the pointer resource with the frame's id (24-bit rows,
+// bottom row first, as the window system stores bitmaps).
+void SetIcon(HostWindow& w) {
+    size_t size = 0;
+    const BYTE* p = PmFindResource(RT_POINTER, WinQueryWindowUShort(w.Top, QWS_ID), &size);
+    BITMAPINFOHEADER2 h;
+    if (!p || size < sizeof h) return;
+    std::memcpy(&h, p, sizeof h);
+    if (h.cBitCount != 24 || h.cx == 0 || h.cy == 0 || h.cx > 256 || h.cy > 256) return;
+    size_t row = (size_t(h.cx) * 3 + 3) & ~size_t(3);
+    if (size - sizeof h < row * h.cy) return;
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormat(0, int(h.cx), int(h.cy), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    for (ULONG y = 0; y < h.cy; ++y) {
+        const BYTE* src = p + sizeof h + size_t(h.cy - 1 - y) * row;
+        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) +
+                                                size_t(y) * size_t(icon->pitch));
+        for (ULONG x = 0; x < h.cx; ++x, src += 3)
+            dst[x] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
+    }
+    SDL_SetWindowIcon(w.Win, icon);
+    SDL_FreeSurface(icon);
+}
+
+HostWindow* Create(const pm::TopLevelView& v) {
+    auto w = std::make_unique<HostWindow>();
+    w->Top = v.Window;
+    w->What = KindOf(v.Window, w->Owner);
+    w->Place = ToDisplay(v.X, v.Y, v.Width, v.Height);
+    w->Frame = w->Place;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    if (w->What == Kind::Owned) flags |= SDL_WINDOW_UTILITY;
+    if (w->What == Kind::Tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP;
+    w->Win = SDL_CreateWindow("", w->Place.x, w->Place.y, std::max(v.Width, 1),
+                              std::max(v.Height, 1), flags);
+    if (!w->Win) return nullptr;
+    w->Id = SDL_GetWindowID(w->Win);
+    if (w->What != Kind::Tooltip) SetIcon(*w);
+    if (w->What == Kind::Owned)
+        if (HostWindow* owner = ByTop(w->Owner)) KeepAbove(w->Win, owner->Win);
+    State& s = St();
+    s.Windows.push_back(std::move(w));
+    return s.Windows.back().get();
+}
+
+void Remember(std::deque<Echo>& echoes, int a, int b) {
+    echoes.push_back(Echo{a, b, SDL_GetTicks64()});
+    while (echoes.size() > 16)
+        echoes.pop_front();
+}
+
+// True when (a, b) is what the host asked for: it and what came before it are done.
+bool IsEcho(std::deque<Echo>& echoes, int a, int b) {
+    uint64_t now = SDL_GetTicks64();
+    while (!echoes.empty() && now - echoes.front().At > EchoLifetimeMs)
+        echoes.pop_front();
+    for (size_t i = 0; i < echoes.size(); ++i)
+        if (echoes[i].A == a && echoes[i].B == b) {
+            echoes.erase(echoes.begin(), echoes.begin() + long(i) + 1);
+            return true;
+        }
+    return false;
+}
+
+void MoveTo(HostWindow& w, const SDL_Rect& r) {
+    int x, y, cx, cy;
+    SDL_GetWindowPosition(w.Win, &x, &y);
+    SDL_GetWindowSize(w.Win, &cx, &cy);
+    if (cx != r.w || cy != r.h) {
+        Remember(w.Sizes, r.w, r.h);
+        SDL_SetWindowSize(w.Win, std::max(r.w, 1), std::max(r.h, 1));
+        w.AllDamaged = true;
+    }
+    if (x != r.x || y != r.y) {
+        Remember(w.Moves, r.x, r.y);
+        SDL_SetWindowPosition(w.Win, r.x, r.y);
+    }
+    w.Frame = r;
+}
+
+void Place(HostWindow& w, const pm::TopLevelView& v) {
+    State& s = St();
+    w.Place = ToDisplay(v.X, v.Y, v.Width, v.Height);
+    bool full = FullScreen(v, w.What);
+    if (full != w.Full) {
+        w.Full = full;
+        w.AllDamaged = true;
+        if (!full) SDL_SetWindowFullscreen(w.Win, 0);
+    }
+    if (full) {
+        // Also without a window manager to act on the request.
+        MoveTo(w, s.Display);
+        SDL_SetWindowFullscreen(w.Win, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    MoveTo(w, w.Place);
+}
+
+void Retitle(HostWindow& w) {
+    char text[512];
+    WinQueryWindowText(w.Top, sizeof text, text);
+    std::string title = Utf8(text);
+    if (title == w.Title) return;
+    w.Title = title;
+    SDL_SetWindowTitle(w.Win, title.c_str());
+}
+
+// Back to front as the window system has them, each owned window lifted
+// above its owner and bubbles above all.
+std::vector<HostWindow*> StackingOrder(const std::vector<HostWindow*>& shown) {
+    std::vector<HostWindow*> order;
+    for (HostWindow* w : shown)
+        if (w->What != Kind::Tooltip) order.push_back(w);
+    for (size_t pass = 0; pass < order.size(); ++pass) {
+        bool moved = false;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (order[i]->What != Kind::Owned) continue;
+            auto owner = std::find_if(order.begin(), order.end(),
+                                      [&](HostWindow* o) { return o->Top == order[i]->Owner; });
+            if (owner == order.end() || owner < order.begin() + long(i)) continue;
+            HostWindow* w = order[i];
+            order.erase(order.begin() + long(i));
+            order.insert(owner, w); // owner moved one down: this lands just above it
+            moved = true;
+            break;
+        }
+        if (!moved) break;
+    }
+    for (HostWindow* w : shown)
+        if (w->What == Kind::Tooltip) order.push_back(w);
+    return order;
+}
+
+void Upload(HostWindow& w, const pm::TopLevelView& v) {
+    SDL_Surface* surf = SDL_GetWindowSurface(w.Win);
+    if (!surf) return;
+    if (w.Exposed && !w.AllDamaged) { // the display lost what it showed; the surface has it
+        SDL_UpdateWindowSurface(w.Win);
+        St().Stats.UploadedBytes += uint64_t(surf->w) * uint64_t(surf->h) * 4;
+        ++St().Stats.UploadedRects;
+        ++St().Stats.Frames;
+    }
+    w.Exposed = false;
+    if (!w.AllDamaged && w.Damage.empty()) return;
+    int ox = w.Place.x - w.Frame.x, oy = w.Place.y - w.Frame.y;
+    std::vector<SDL_Rect> rects;
+    if (w.AllDamaged) {
+        if (ox || oy || v.Width < surf->w || v.Height < surf->h)
+            SDL_FillRect(surf, nullptr, SDL_MapRGB(surf->format, 0, 0, 0));
+        rects.push_back(SDL_Rect{0, 0, v.Width, v.Height});
+    } else
+        rects = w.Damage;
+    w.AllDamaged = false;
+    w.Damage.clear();
+    std::vector<SDL_Rect> shown;
+    const SDL_Rect whole{0, 0, std::min(v.Width, surf->w - ox), std::min(v.Height, surf->h - oy)};
+    SDL_LockSurface(surf);
+    for (SDL_Rect r : rects) {
+        SDL_Rect c;
+        if (!SDL_IntersectRect(&r, &whole, &c) || c.x + ox < 0 || c.y + oy < 0) continue;
+        const uint32_t* src = v.Pixels + size_t(c.y) * size_t(v.Stride) + size_t(c.x);
+        uint8_t* dst = static_cast<uint8_t*>(surf->pixels) +
+                       size_t(c.y + oy) * size_t(surf->pitch) +
+                       size_t(c.x + ox) * surf->format->BytesPerPixel;
+        if (surf->format->format == SDL_PIXELFORMAT_RGB888)
+            for (int row = 0; row < c.h; ++row)
+                std::memcpy(dst + size_t(row) * size_t(surf->pitch),
+                            src + size_t(row) * size_t(v.Stride), size_t(c.w) * 4);
+        else
+            SDL_ConvertPixels(c.w, c.h, SDL_PIXELFORMAT_RGB888, src, v.Stride * 4,
+                              surf->format->format, dst, surf->pitch);
+        St().Stats.UploadedBytes += uint64_t(c.w) * uint64_t(c.h) * 4;
+        ++St().Stats.UploadedRects;
+        shown.push_back(SDL_Rect{c.x + ox, c.y + oy, c.w, c.h});
+    }
+    SDL_UnlockSurface(surf);
+    if (!shown.empty()) {
+        SDL_UpdateWindowSurfaceRects(w.Win, shown.data(), int(shown.size()));
+        ++St().Stats.Frames;
+    }
+}
+
+// The outline of a rectangle being tracked: four thin windows above everything.
+// True when it appeared or went.
+bool ShowOutline() {
+    State& s = St();
+    RECTL t;
+    bool tracking = pm::TrackingRect(t);
+    bool changed = tracking != s.OutlineShown;
+    s.OutlineShown = tracking;
+    if (!tracking) {
+        if (changed)
+            for (SDL_Window* edge : s.Outline)
+                if (edge) SDL_HideWindow(edge);
+        return changed;
+    }
+    constexpr int Thick = 2;
+    SDL_Rect r = ToDisplay(t.xLeft, t.yBottom, t.xRight - t.xLeft, t.yTop - t.yBottom);
+    SDL_Rect edges[4] = {{r.x, r.y, r.w, Thick},
+                         {r.x, r.y + r.h - Thick, r.w, Thick},
+                         {r.x, r.y, Thick, r.h},
+                         {r.x + r.w - Thick, r.y, Thick, r.h}};
+    for (int i = 0; i < 4; ++i) {
+        SDL_Rect e = edges[i];
+        e.w = std::max(e.w, 1);
+        e.h = std::max(e.h, 1);
+        SDL_Window*& win = s.Outline[size_t(i)];
+        if (!win)
+            win = SDL_CreateWindow("", e.x, e.y, e.w, e.h,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_TOOLTIP |
+                                       SDL_WINDOW_ALWAYS_ON_TOP);
+        if (!win) continue;
+        SDL_SetWindowPosition(win, e.x, e.y);
+        SDL_SetWindowSize(win, e.w, e.h);
+        SDL_ShowWindow(win);
+        RaiseQuietly(win);
+        if (SDL_Surface* surf = SDL_GetWindowSurface(win)) {
+            SDL_FillRect(surf, nullptr, SDL_MapRGB(surf->format, 0x40, 0x40, 0x40));
+            SDL_UpdateWindowSurface(win);
+        }
+    }
+    return changed;
+}
+
+void Follow(HostWindow& w, bool moved) {
+    // The desktop moved or sized a window: the window system follows.
+    if (w.Full) return;
+    int x, y, cx, cy;
+    SDL_GetWindowPosition(w.Win, &x, &y);
+    SDL_GetWindowSize(w.Win, &cx, &cy);
+    w.Frame = SDL_Rect{x, y, cx, cy};
+    w.Place = w.Frame;
+    POINTL bottomLeft = ToDesktop(x, y + cy - 1);
+    ULONG fl = moved ? SWP_MOVE : SWP_MOVE | SWP_SIZE;
+    w.AllDamaged = true;
+    WinSetWindowPos(w.Top, 0, bottomLeft.x, bottomLeft.y, cx, cy, fl);
+}
+
+} // namespace
+
+void Present() {
+    State& s = St();
+    if (!s.Started) return;
+    std::vector<pm::TopLevelView> views;
+    pm::ForEachTopLevel([&](const pm::TopLevelView& v) { views.push_back(v); });
+    for (auto& w : s.Windows)
+        w->Seen = false;
+    bool changed = false; // a window appeared or went
+    std::vector<HostWindow*> shown;
+    for (const pm::TopLevelView& v : views) {
+        HostWindow* w = ByTop(v.Window);
+        if (!w) w = Create(v);
+        if (!w) continue;
+        w->Seen = true;
+        Place(*w, v);
+        Retitle(*w);
+        shown.push_back(w);
+    }
+    // Gone or hidden in the window system: gone or hidden here.
+    for (size_t i = 0; i < s.Windows.size();) {
+        HostWindow& w = *s.Windows[i];
+        if (!w.Seen && !WinIsWindow(0, w.Top)) {
+            SDL_DestroyWindow(w.Win);
+            s.Windows.erase(s.Windows.begin() + long(i));
+            continue;
+        }
+        if (!w.Seen && w.Shown) {
+            SDL_HideWindow(w.Win);
+            w.Shown = false;
+            changed = true;
+        }
+        ++i;
+    }
+    bool appeared = false;
+    for (HostWindow* w : shown)
+        if (!w->Shown) {
+            if (w->What == Kind::Owned)
+                if (HostWindow* owner = ByTop(w->Owner)) KeepAbove(w->Win, owner->Win);
+            SDL_ShowWindow(w->Win);
+            w->Shown = true;
+            w->AllDamaged = true;
+            appeared = changed = true;
+        }
+    for (size_t i = 0; i < views.size(); ++i)
+        if (HostWindow* w = ByTop(views[i].Window)) Upload(*w, views[i]);
+    HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+    bool activated = false;
+    if (active != s.LastActive) {
+        s.LastActive = active;
+        if (HostWindow* w = ByTop(active); w && w->Shown && w->What != Kind::Tooltip) {
+            SDL_RaiseWindow(w->Win);
+            SDL_SetWindowInputFocus(w->Win);
+            activated = true;
+        }
+    }
+    std::vector<HostWindow*> order = StackingOrder(shown);
+    std::vector<uint32_t> ids;
+    for (HostWindow* w : order)
+        ids.push_back(w->Id);
+    if (ids != s.Stacking || activated || appeared) {
+        s.Stacking = ids;
+        for (HostWindow* w : order)
+            RaiseQuietly(w->Win);
+    }
+    bool capture = WinQueryCapture(HWND_DESKTOP) != 0;
+    if (capture != s.Captured) {
+        s.Captured = capture;
+        SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    }
+    changed |= ShowOutline();
+    if (changed && !activated)
+        if (HostWindow* w = ByTop(active); w && w->Shown && NoWindowManager(w->Win))
+            SDL_SetWindowInputFocus(w->Win);
+}
+
+void DestroyWindows() {
+    State& s = St();
+    for (auto& w : s.Windows)
+        SDL_DestroyWindow(w->Win);
+    s.Windows.clear();
+    s.Stacking.clear();
+    for (SDL_Window*& edge : s.Outline) {
+        if (edge) SDL_DestroyWindow(edge);
+        edge = nullptr;
+    }
+    for (SDL_Cursor*& c : s.Cursors) {
+        if (c) SDL_FreeCursor(c);
+        c = nullptr;
+    }
+    s.LastActive = 0;
+    s.Captured = false;
+    s.OutlineShown = false;
+}
+
+void WindowEvent(const SDL_WindowEvent& e) {
+    HostWindow* w = ById(e.windowID);
+    if (!w) return;
+    State& s = St();
+    switch (e.event) {
+    case SDL_WINDOWEVENT_MOVED:
+        if (!IsEcho(w->Moves, e.data1, e.data2)) Follow(*w, true);
+        return;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (!IsEcho(w->Sizes, e.data1, e.data2)) Follow(*w, false);
+        w->AllDamaged = true;
+        return;
+    case SDL_WINDOWEVENT_EXPOSED:
+        w->Exposed = true;
+        return;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (w->What != Kind::Tooltip && WinQueryActiveWindow(HWND_DESKTOP) != w->Top) {
+            s.LastActive = w->Top;
+            s.Activations.push_back(w->Top);
+        }
+        return;
+    case SDL_WINDOWEVENT_LEAVE:
+        w->PointerKnown = false;
+        return;
+    default:
+        return;
+    }
+}
+
+void SetPointerShape(LONG sptr) {
+    State& s = St();
+    SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+    switch (sptr) {
+    case SPTR_TEXT:
+        id = SDL_SYSTEM_CURSOR_IBEAM;
+        break;
+    case SPTR_WAIT:
+        id = SDL_SYSTEM_CURSOR_WAIT;
+        break;
+    case SPTR_SIZE:
+    case SPTR_MOVE:
+        id = SDL_SYSTEM_CURSOR_SIZEALL;
+        break;
+    case SPTR_SIZENWSE:
+        id = SDL_SYSTEM_CURSOR_SIZENWSE;
+        break;
+    case SPTR_SIZENESW:
+        id = SDL_SYSTEM_CURSOR_SIZENESW;
+        break;
+    case SPTR_SIZEWE:
+        id = SDL_SYSTEM_CURSOR_SIZEWE;
+        break;
+    case SPTR_SIZENS:
+        id = SDL_SYSTEM_CURSOR_SIZENS;
+        break;
+    case SPTR_ILLEGAL:
+        id = SDL_SYSTEM_CURSOR_NO;
+        break;
+    default:
+        break;
+    }
+    s.Pointer = sptr;
+    SDL_Cursor*& c = s.Cursors[size_t(id)];
+    if (!c) c = SDL_CreateSystemCursor(id);
+    if (c) SDL_SetCursor(c);
+}
+
+} // namespace qel::sdl

@@ -1,0 +1,51 @@
+// X11 requests SDL does not make: an owned window's owner, so that the window
+// manager keeps it above (also above a full-screen owner), raising a window
+// without moving the focus, and whether a window manager runs at all.
+#include "platform/host/sdl/SdlInternal.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+
+namespace qel::sdl {
+
+namespace {
+
+bool X11Of(SDL_Window* win, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return win && SDL_GetWindowWMInfo(win, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+} // namespace
+
+void KeepAbove(SDL_Window* win, SDL_Window* owner) {
+    SDL_SysWMinfo a, b;
+    if (!X11Of(win, a) || !X11Of(owner, b)) return;
+    XSetTransientForHint(a.info.x11.display, a.info.x11.window, b.info.x11.window);
+    XFlush(a.info.x11.display);
+}
+
+bool NoWindowManager(SDL_Window* win) {
+    SDL_SysWMinfo a;
+    if (!X11Of(win, a)) return false;
+    Display* d = a.info.x11.display;
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return true;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool none = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                                   &format, &count, &after, &data) != Success ||
+                count == 0;
+    if (data) XFree(data);
+    return none;
+}
+
+void RaiseQuietly(SDL_Window* win) {
+    SDL_SysWMinfo a;
+    if (!X11Of(win, a)) return;
+    XRaiseWindow(a.info.x11.display, a.info.x11.window);
+    XFlush(a.info.x11.display);
+}
+
+} // namespace qel::sdl
