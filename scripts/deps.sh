@@ -3,7 +3,7 @@
 # Sourced by ./run and ./test; "$1" = run|test selects the set.
 set -euo pipefail
 
-qel_packages_run=(cmake ninja-build pkg-config g++ libsdl2-dev libjpeg62-turbo-dev zlib1g-dev
+qel_packages_run=(cmake ninja-build pkg-config g++ libsdl2-dev libx11-dev libjpeg62-turbo-dev zlib1g-dev
     libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core)
 qel_packages_test=("${qel_packages_run[@]}" clang libclang-rt-14-dev googletest libgtest-dev
     libbenchmark-dev xvfb xdotool imagemagick libjpeg-turbo-progs libturbojpeg0-dev libspng-dev
