@@ -1,5 +1,5 @@
 #pragma once
-// The window system on the SDL host under SDL's offscreen driver (set by ctest),
+// The window system on the SDL host under SDL's dummy driver (set by ctest),
 // and a loop that hands pushed SDL events to it until everything is done.
 #include "platform/host/sdl/Sdl.h"
 #include "platform/pm/Host.h"

@@ -188,7 +188,7 @@ void Stop() {
     if (!s.Started) return;
     pm::SetHost(nullptr);
     DestroyWindows();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit(); // also what SDL loaded for the video driver
     s.Started = false;
 }
 
