@@ -1,6 +1,7 @@
 #include "platform/host/Hosts.h"
 
 #include "platform/host/headless/Headless.h"
+#include "platform/host/sdl/Sdl.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +10,9 @@ namespace qel::host {
 
 namespace {
 
-const std::array<HostEntry, 1> Table = {{
+const std::array<HostEntry, 2> Table = {{
     {"headless", headless::Start, headless::Stop},
+    {"sdl", sdl::Start, sdl::Stop},
 }};
 
 const HostEntry* Running = nullptr;

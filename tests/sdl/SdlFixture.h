@@ -14,7 +14,7 @@ class SdlTest : public ::testing::Test {
   public:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(qel::sdl::Start(error)) << error;
+        ASSERT_TRUE(qel::sdl::Start({}, error)) << error;
         Hab = WinInitialize(0);
         ASSERT_NE(Hab, 0u);
         ASSERT_NE(WinCreateMsgQueue(Hab, 0), 0u);
@@ -33,8 +33,13 @@ class SdlTest : public ::testing::Test {
     // nothing is pending; false when WM_QUIT came.
     static bool Settle() {
         for (int round = 0; round < 10000; ++round) {
-            qel::sdl::PumpEvents();
-            if (!pm::WorkPending()) return true;
+            if (!pm::WorkPending()) {
+                // As the host's wait does: events in, then what changed out.
+                qel::sdl::PumpEvents();
+                if (!pm::WorkPending() && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+                    return true;
+                continue;
+            }
             SDL_Event nudge{}; // so that a wait inside WinGetMsg returns at once
             nudge.type = SDL_USEREVENT;
             SDL_PushEvent(&nudge);

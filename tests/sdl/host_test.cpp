@@ -51,6 +51,13 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                       std::to_string(SHORT(SHORT2FROMMP(mp1))));
         return nullptr;
     }
+    case WM_MOUSEMOVE: { // a hover mark under the pointer, as a toolbar button's edge
+        RECTL r{SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)), 0, 0};
+        r.xRight = r.xLeft + 10;
+        r.yTop = r.yBottom + 10;
+        WinInvalidateRect(hwnd, &r, FALSE);
+        return MRFROMLONG(TRUE);
+    }
     case WM_SIZE:
         log.push_back("size " + std::to_string(SHORT1FROMMP(mp2)) + "x" +
                       std::to_string(SHORT2FROMMP(mp2)));
@@ -92,9 +99,9 @@ class SdlHostTest : public SdlTest {
         ASSERT_TRUE(WinRegisterClass(Hab, "Client", ClientProc, CS_SIZEREDRAW, 4));
         SDL_GetDisplayUsableBounds(0, &Usable);
     }
-    // A frame of bare client at desktop (100, 50), 300 × 200.
+    // The main frame: a bare client at desktop (100, 50), 300 × 200.
     HWND Main(HWND* client) {
-        HWND f = Frame(0, "Client", client, 100, 50, 300, 200);
+        HWND f = Frame(FCF_TASKLIST, "Client", client, 100, 50, 300, 200);
         WinSetWindowULong(*client, 0, 0x336699);
         WinSetFocus(HWND_DESKTOP, *client);
         EXPECT_TRUE(Settle());
@@ -169,6 +176,25 @@ TEST_F(SdlHostTest, TheWindowSurfaceShowsWhatWasPainted) {
     EXPECT_EQ(at(150, 100), "FF8000");
 }
 
+TEST_F(SdlHostTest, APointerMoveUploadsOnlyWhatItRepainted) {
+    HWND client = 0;
+    HWND f = Main(&client);
+    qel::sdl::ResetStats();
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.windowID = qel::sdl::WindowIdOf(f);
+    m.motion.x = 50;
+    m.motion.y = 60;
+    Push(m);
+    ASSERT_TRUE(Settle());
+    qel::sdl::Counters c = qel::sdl::Stats();
+    EXPECT_EQ(c.UploadedBytes, 10u * 10u * 4u);
+    EXPECT_EQ(c.UploadedRects, 1u);
+    // Nothing new to show: nothing uploaded.
+    qel::sdl::PumpEvents();
+    EXPECT_EQ(qel::sdl::Stats().UploadedBytes, c.UploadedBytes);
+}
+
 TEST_F(SdlHostTest, MovesAndSizesByTheDesktopReachTheWindowSystem) {
     HWND client = 0;
     HWND f = Main(&client);
@@ -219,6 +245,7 @@ TEST_F(SdlHostTest, BubblesAreTooltipsAndDialogsBelongToTheirOwner) {
     HWND c1 = 0, c2 = 0;
     HWND bubble = Frame(FCF_BORDER, "Client", &c1, 120, 60, 80, 20);
     HWND dialog = Frame(FCF_TITLEBAR | FCF_DLGBORDER, "Client", &c2, 150, 80, 100, 60);
+    WinSetOwner(dialog, main);
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(SDL_GetWindowFlags(WindowOf(bubble)) & SDL_WINDOW_TOOLTIP);
     EXPECT_TRUE(SDL_GetWindowFlags(WindowOf(dialog)) & SDL_WINDOW_UTILITY);

@@ -2,6 +2,7 @@
 // The SDL host: every visible top-level window is a borderless window of the
 // desktop at the same place, the desktop is the primary display's usable area,
 // the clock is real time.
+#include "platform/host/Options.h"
 #include "platform/pm/pm.h"
 
 #include <cstdint>
@@ -10,8 +11,9 @@
 namespace qel::sdl {
 
 // Opens the display and installs the host for WinInitialize; false with a
-// reason when there is no usable display.
-bool Start(std::string& error);
+// reason when there is no usable display. The options' desktop size and
+// script are the headless host's and are not used.
+bool Start(const host::Options& options, std::string& error);
 void Stop();
 
 // What presenting has cost since the last reset: for tests and benchmarks.

@@ -129,10 +129,6 @@ void HostWait(uint64_t untilMs) {
     HandleQueued();
 }
 
-void HostTopLevelChanged(HWND top) {
-    if (HostWindow* w = ByTop(top)) w->AllDamaged = true;
-}
-
 void HostPointerChanged(LONG sptr) {
     SetPointerShape(sptr);
 }
@@ -144,7 +140,7 @@ void PumpEvents() {
     Present();
 }
 
-bool Start(std::string& error) {
+bool Start(const host::Options&, std::string& error) {
     State& s = St();
     if (s.Started) Stop();
     // Windows are placed and the pointer captured only through X11; native
@@ -175,9 +171,12 @@ bool Start(std::string& error) {
     s.Ops.Now = HostNow;
     s.Ops.Wait = HostWait;
     s.Ops.Wake = HostWake;
-    s.Ops.TopLevelChanged = HostTopLevelChanged;
+    s.Ops.TopLevelChanged = TopLevelChanged;
+    s.Ops.TrackingChanged = TrackingChanged;
     s.Ops.PointerChanged = HostPointerChanged;
     s.Stats = Counters{};
+    s.Tracking = pm::TrackingChange{};
+    s.Dirty = true;
     s.Started = true;
     pm::SetHost(&s.Ops);
     return true;

@@ -41,6 +41,7 @@ struct HostWindow {
     bool Shown = false;
     bool Full = false;
     bool Seen = false;
+    bool Tracked = false; // follows a title-bar or size-border drag
     bool AllDamaged = true;
     bool Exposed = false;
     std::vector<SDL_Rect> Damage; // surface coordinates, top row 0
@@ -64,6 +65,8 @@ struct State {
     Counters Stats;
     std::array<SDL_Cursor*, 19> Cursors{};
     LONG Pointer = SPTR_ARROW;
+    bool Dirty = true; // something to present
+    pm::TrackingChange Tracking;
     std::array<SDL_Window*, 4> Outline{};
     bool OutlineShown = false;
     // A file drop in progress: SDL hands the files one by one.
@@ -85,6 +88,8 @@ SDL_Rect ToDisplay(int32_t x, int32_t y, int32_t cx, int32_t cy);
 POINTL ToDesktop(int gx, int gy);
 
 // Windows.cpp
+void TopLevelChanged(HWND top, const pm::TopLevelChange& change);
+void TrackingChanged(const pm::TrackingChange& change);
 void Present();
 void DestroyWindows();
 void WindowEvent(const SDL_WindowEvent& e);

@@ -12,17 +12,34 @@ namespace {
 
 constexpr uint64_t EchoLifetimeMs = 2000;
 
-// The window system's view of a top level, until it reports kinds itself:
-// a frame with a title bar or a dialog border takes the focus and belongs to
-// its owner (or the main frame); a bare bordered one is a bubble.
-Kind KindOf(HWND top, HWND& owner) {
-    owner = WinQueryWindow(top, QW_OWNER);
-    HWND main = pm::MainFrame();
-    if (top == main) return Kind::Main;
-    if (!owner) owner = main;
-    ULONG style = WinQueryWindowULong(top, QWL_STYLE);
-    if (WinWindowFromID(top, FID_TITLEBAR) || (style & FS_DLGBORDER)) return Kind::Owned;
-    return Kind::Tooltip;
+Kind KindOf(const pm::TopLevelView& v) {
+    if (!v.TakesActivation) return Kind::Tooltip;
+    return v.StaysAboveOwner && v.Owner ? Kind::Owned : Kind::Main;
+}
+
+// Damage in window coordinates (origin bottom-left) on a surface whose top row is 0.
+SDL_Rect SurfaceRect(const RECTL& r, int32_t height) {
+    return SDL_Rect{r.xLeft, height - r.yTop, r.xRight - r.xLeft, r.yTop - r.yBottom};
+}
+
+void AddDamage(HostWindow& w, const SDL_Rect& r) {
+    if (w.AllDamaged || r.w <= 0 || r.h <= 0) return;
+    for (SDL_Rect& d : w.Damage) {
+        SDL_Rect u;
+        SDL_UnionRect(&d, &r, &u);
+        // Overlapping or touching pieces go as one.
+        if (int64_t(u.w) * u.h <= int64_t(d.w) * d.h + int64_t(r.w) * r.h) {
+            d = u;
+            return;
+        }
+    }
+    w.Damage.push_back(r);
+    if (w.Damage.size() > 16) { // a few bounding pieces are cheaper than many small ones
+        SDL_Rect u = w.Damage.front();
+        for (const SDL_Rect& d : w.Damage)
+            SDL_UnionRect(&u, &d, &u);
+        w.Damage.assign(1, u);
+    }
 }
 
 bool FullScreen(const pm::TopLevelView& v, Kind kind) {
@@ -80,7 +97,8 @@ void SetIcon(HostWindow& w) {
 HostWindow* Create(const pm::TopLevelView& v) {
     auto w = std::make_unique<HostWindow>();
     w->Top = v.Window;
-    w->What = KindOf(v.Window, w->Owner);
+    w->What = KindOf(v);
+    w->Owner = v.Owner;
     w->Place = ToDisplay(v.X, v.Y, v.Width, v.Height);
     w->Frame = w->Place;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
@@ -136,6 +154,17 @@ void MoveTo(HostWindow& w, const SDL_Rect& r) {
 void Place(HostWindow& w, const pm::TopLevelView& v) {
     State& s = St();
     w.Place = ToDisplay(v.X, v.Y, v.Width, v.Height);
+    // A title-bar or size-border drag moves the window itself, its pixels with it.
+    bool tracked = s.Tracking.Active && s.Tracking.Window == w.Top && !w.Full;
+    if (tracked || w.Tracked) {
+        w.Tracked = tracked;
+        w.AllDamaged = true;
+    }
+    if (tracked) {
+        const RECTL& t = s.Tracking.Rect;
+        MoveTo(w, ToDisplay(t.xLeft, t.yBottom, t.xRight - t.xLeft, t.yTop - t.yBottom));
+        return;
+    }
     bool full = FullScreen(v, w.What);
     if (full != w.Full) {
         w.Full = full;
@@ -197,7 +226,7 @@ void Upload(HostWindow& w, const pm::TopLevelView& v) {
     }
     w.Exposed = false;
     if (!w.AllDamaged && w.Damage.empty()) return;
-    int ox = w.Place.x - w.Frame.x, oy = w.Place.y - w.Frame.y;
+    int ox = w.Tracked ? 0 : w.Place.x - w.Frame.x, oy = w.Tracked ? 0 : w.Place.y - w.Frame.y;
     std::vector<SDL_Rect> rects;
     if (w.AllDamaged) {
         if (ox || oy || v.Width < surf->w || v.Height < surf->h)
@@ -235,12 +264,22 @@ void Upload(HostWindow& w, const pm::TopLevelView& v) {
     }
 }
 
-// The outline of a rectangle being tracked: four thin windows above everything.
-// True when it appeared or went.
-bool ShowOutline() {
+// The pixel shown at a desktop point: the front-most top level there, else black.
+uint32_t Beneath(const std::vector<pm::TopLevelView>& views, int32_t x, int32_t y) {
+    for (auto v = views.rbegin(); v != views.rend(); ++v)
+        if (x >= v->X && x < v->X + v->Width && y >= v->Y && y < v->Y + v->Height)
+            return v
+                ->Pixels[size_t(v->Y + v->Height - 1 - y) * size_t(v->Stride) + size_t(x - v->X)];
+    return 0;
+}
+
+// The tracking layer of a drag that moves no window of its own (a toolbar's
+// outline): composed over the top levels in four thin windows above everything,
+// one along each edge of the tracked rectangle. True when it appeared or went.
+bool ShowOutline(const std::vector<pm::TopLevelView>& views) {
     State& s = St();
-    RECTL t;
-    bool tracking = pm::TrackingRect(t);
+    pm::LayerView layer;
+    bool tracking = s.Tracking.Active && !s.Tracking.Window && pm::TrackingLayer(layer);
     bool changed = tracking != s.OutlineShown;
     s.OutlineShown = tracking;
     if (!tracking) {
@@ -250,16 +289,21 @@ bool ShowOutline() {
         return changed;
     }
     constexpr int Thick = 2;
-    SDL_Rect r = ToDisplay(t.xLeft, t.yBottom, t.xRight - t.xLeft, t.yTop - t.yBottom);
-    SDL_Rect edges[4] = {{r.x, r.y, r.w, Thick},
-                         {r.x, r.y + r.h - Thick, r.w, Thick},
-                         {r.x, r.y, Thick, r.h},
-                         {r.x + r.w - Thick, r.y, Thick, r.h}};
+    // Desktop rectangles (origin bottom-left) of the edges, inside the layer.
+    const RECTL& t = s.Tracking.Rect;
+    RECTL edges[4] = {{t.xLeft, t.yTop - Thick, t.xRight, t.yTop},
+                      {t.xLeft, t.yBottom, t.xRight, t.yBottom + Thick},
+                      {t.xLeft, t.yBottom, t.xLeft + Thick, t.yTop},
+                      {t.xRight - Thick, t.yBottom, t.xRight, t.yTop}};
+    RECTL inLayer{layer.X, layer.Y, layer.X + layer.Width, layer.Y + layer.Height};
     for (int i = 0; i < 4; ++i) {
-        SDL_Rect e = edges[i];
-        e.w = std::max(e.w, 1);
-        e.h = std::max(e.h, 1);
+        RECTL d;
         SDL_Window*& win = s.Outline[size_t(i)];
+        if (!WinIntersectRect(0, &d, &edges[i], &inLayer)) {
+            if (win) SDL_HideWindow(win);
+            continue;
+        }
+        SDL_Rect e = ToDisplay(d.xLeft, d.yBottom, d.xRight - d.xLeft, d.yTop - d.yBottom);
         if (!win)
             win = SDL_CreateWindow("", e.x, e.y, e.w, e.h,
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_TOOLTIP |
@@ -269,10 +313,24 @@ bool ShowOutline() {
         SDL_SetWindowSize(win, e.w, e.h);
         SDL_ShowWindow(win);
         RaiseQuietly(win);
-        if (SDL_Surface* surf = SDL_GetWindowSurface(win)) {
-            SDL_FillRect(surf, nullptr, SDL_MapRGB(surf->format, 0x40, 0x40, 0x40));
-            SDL_UpdateWindowSurface(win);
+        SDL_Surface* surf = SDL_GetWindowSurface(win);
+        if (!surf || SDL_LockSurface(surf) != 0) continue;
+        for (int32_t row = 0; row < e.h && row < surf->h; ++row) {
+            int32_t y = d.yTop - 1 - row;
+            auto* out =
+                reinterpret_cast<uint8_t*>(surf->pixels) + size_t(row) * size_t(surf->pitch);
+            const uint32_t* xor_ =
+                layer.Pixels + size_t(layer.Y + layer.Height - 1 - y) * size_t(layer.Stride);
+            for (int32_t col = 0; col < e.w && col < surf->w; ++col) {
+                int32_t x = d.xLeft + col;
+                uint32_t rgb = Beneath(views, x, y) ^ xor_[x - layer.X];
+                Uint32 px = SDL_MapRGB(surf->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
+                std::memcpy(out + size_t(col) * surf->format->BytesPerPixel, &px,
+                            surf->format->BytesPerPixel);
+            }
         }
+        SDL_UnlockSurface(surf);
+        SDL_UpdateWindowSurface(win);
     }
     return changed;
 }
@@ -296,6 +354,14 @@ void Follow(HostWindow& w, bool moved) {
 void Present() {
     State& s = St();
     if (!s.Started) return;
+    bool capture = WinQueryCapture(HWND_DESKTOP) != 0;
+    if (capture != s.Captured) {
+        // Pointer input keeps coming from outside the window while a drag holds it.
+        s.Captured = capture;
+        SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    }
+    if (!s.Dirty) return;
+    s.Dirty = false;
     std::vector<pm::TopLevelView> views;
     pm::ForEachTopLevel([&](const pm::TopLevelView& v) { views.push_back(v); });
     for (auto& w : s.Windows)
@@ -307,6 +373,7 @@ void Present() {
         if (!w) w = Create(v);
         if (!w) continue;
         w->Seen = true;
+        w->Owner = v.Owner;
         Place(*w, v);
         Retitle(*w);
         shown.push_back(w);
@@ -357,15 +424,33 @@ void Present() {
         for (HostWindow* w : order)
             RaiseQuietly(w->Win);
     }
-    bool capture = WinQueryCapture(HWND_DESKTOP) != 0;
-    if (capture != s.Captured) {
-        s.Captured = capture;
-        SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
-    }
-    changed |= ShowOutline();
+    changed |= ShowOutline(views);
     if (changed && !activated)
         if (HostWindow* w = ByTop(active); w && w->Shown && NoWindowManager(w->Win))
             SDL_SetWindowInputFocus(w->Win);
+}
+
+void TopLevelChanged(HWND top, const pm::TopLevelChange& change) {
+    State& s = St();
+    s.Dirty = true;
+    HostWindow* w = ByTop(top);
+    if (!w) return;
+    if (change.What & pm::TopSized) w->AllDamaged = true;
+    if (change.What & pm::TopDamaged) {
+        pm::TopLevelView v;
+        if (pm::QueryTopLevel(top, v)) AddDamage(*w, SurfaceRect(change.Damage, v.Height));
+    }
+    if (change.What & pm::TopRemoved) {
+        SDL_DestroyWindow(w->Win);
+        auto& v = s.Windows;
+        v.erase(std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == w; }));
+    }
+}
+
+void TrackingChanged(const pm::TrackingChange& change) {
+    State& s = St();
+    s.Tracking = change;
+    s.Dirty = true;
 }
 
 void DestroyWindows() {
@@ -393,14 +478,16 @@ void WindowEvent(const SDL_WindowEvent& e) {
     State& s = St();
     switch (e.event) {
     case SDL_WINDOWEVENT_MOVED:
-        if (!IsEcho(w->Moves, e.data1, e.data2)) Follow(*w, true);
+        if (!w->Tracked && !IsEcho(w->Moves, e.data1, e.data2)) Follow(*w, true);
         return;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (!IsEcho(w->Sizes, e.data1, e.data2)) Follow(*w, false);
+        if (!w->Tracked && !IsEcho(w->Sizes, e.data1, e.data2)) Follow(*w, false);
         w->AllDamaged = true;
+        s.Dirty = true;
         return;
     case SDL_WINDOWEVENT_EXPOSED:
         w->Exposed = true;
+        s.Dirty = true;
         return;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         if (w->What != Kind::Tooltip && WinQueryActiveWindow(HWND_DESKTOP) != w->Top) {
