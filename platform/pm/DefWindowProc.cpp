@@ -37,6 +37,9 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_HSCROLL:
     case WM_VSCROLL:
         return PassToOwner(hwnd, msg, mp1, mp2);
+    case WM_WHEEL:
+        return MRFROMLONG(
+            pm::WheelScroll(hwnd, SHORT(SHORT1FROMMP(mp2)), SHORT(SHORT2FROMMP(mp2))));
     case WM_MOUSEMOVE:
         WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
         return MRFROMLONG(TRUE);

@@ -53,12 +53,22 @@ void HostKey(USHORT vkey, USHORT ch, USHORT modifiers, bool up) {
     In().Queue.push_back(in);
 }
 
+void HostWheel(int32_t x, int32_t y, int up, int right) {
+    RawInput in;
+    in.What = RawInput::Wheel;
+    in.X = x;
+    in.Y = y;
+    in.StepsUp = up;
+    in.StepsRight = right;
+    In().Queue.push_back(in);
+}
+
 bool NextInput(RawInput& in) {
     InputState& s = In();
     if (s.Queue.empty()) return false;
     in = s.Queue.front();
     s.Queue.pop_front();
-    if (in.What == RawInput::Mouse) s.PointerPos = POINTL{in.X, in.Y};
+    if (in.What != RawInput::Key) s.PointerPos = POINTL{in.X, in.Y};
     return true;
 }
 
@@ -68,19 +78,47 @@ static HWND WindowAt(LONG x, LONG y) {
     return WinWindowFromPoint(HWND_DESKTOP, &pt, TRUE);
 }
 
-static bool MouseMessage(const RawInput& in, QMSG& q) {
+// The window pointer input goes to: the capture, else the window under the
+// pointer unless it or an ancestor is disabled.
+static HWND PointerTarget(const RawInput& in) {
     InputState& s = In();
     HWND target = s.Capture && Win(s.Capture) ? s.Capture : WindowAt(in.X, in.Y);
-    if (!target || target == HWND_DESKTOP) return false;
-    Window* w = Win(target);
-    if (!s.Capture) {
-        // A disabled window takes no mouse input; its pointer is the arrow.
-        for (Window* a = w; a && a->Handle != HWND_DESKTOP; a = Win(a->Parent))
+    if (!target || target == HWND_DESKTOP) return 0;
+    if (!s.Capture)
+        for (Window* a = Win(target); a && a->Handle != HWND_DESKTOP; a = Win(a->Parent))
             if (a->Style & WS_DISABLED) {
+                // A disabled window takes no mouse input; its pointer is the arrow.
                 WinSetPointer(HWND_DESKTOP, SysPointerBase + SPTR_ARROW);
-                return false;
+                return 0;
             }
-    }
+    return target;
+}
+
+static void PointerMessage(HWND target, ULONG msg, const RawInput& in, MPARAM mp2, QMSG& q) {
+    POINTL pt{in.X, in.Y};
+    WinMapWindowPoints(HWND_DESKTOP, target, &pt, 1);
+    q = QMSG{};
+    q.hwnd = target;
+    q.msg = msg;
+    q.mp1 = MPFROM2SHORT(USHORT(SHORT(pt.x)), USHORT(SHORT(pt.y)));
+    q.mp2 = mp2;
+    q.time = ULONG(Now());
+    q.ptl = POINTL{in.X, in.Y};
+}
+
+static bool WheelMessage(const RawInput& in, QMSG& q) {
+    HWND target = PointerTarget(in);
+    if (!target || (!in.StepsUp && !in.StepsRight)) return false;
+    PointerMessage(target, WM_WHEEL, in,
+                   MPFROM2SHORT(USHORT(SHORT(in.StepsUp)), USHORT(SHORT(in.StepsRight))), q);
+    return true;
+}
+
+static bool MouseMessage(const RawInput& in, QMSG& q) {
+    InputState& s = In();
+    HWND target = PointerTarget(in);
+    if (!target) return false;
+    Window* w = Win(target);
     ULONG msg = WM_MOUSEMOVE;
     if (in.Action == MouseAction::Press) {
         if (!s.Capture)
@@ -107,16 +145,7 @@ static bool MouseMessage(const RawInput& in, QMSG& q) {
         if (in.Button == 3) return false;
         msg = in.Button == 1 ? WM_BUTTON1UP : WM_BUTTON2UP;
     }
-    POINTL pt{in.X, in.Y};
-    WinMapWindowPoints(HWND_DESKTOP, target, &pt, 1);
-    USHORT kc = 0;
-    q = QMSG{};
-    q.hwnd = target;
-    q.msg = msg;
-    q.mp1 = MPFROM2SHORT(USHORT(SHORT(pt.x)), USHORT(SHORT(pt.y)));
-    q.mp2 = MPFROM2SHORT(0, kc);
-    q.time = ULONG(Now());
-    q.ptl = POINTL{in.X, in.Y};
+    PointerMessage(target, msg, in, MPFROM2SHORT(0, 0), q);
     return true;
 }
 
@@ -151,7 +180,14 @@ static bool KeyMessage(const RawInput& in, QMSG& q) {
 }
 
 bool TranslateInput(const RawInput& in, QMSG& q) {
-    return in.What == RawInput::Mouse ? MouseMessage(in, q) : KeyMessage(in, q);
+    switch (in.What) {
+    case RawInput::Mouse:
+        return MouseMessage(in, q);
+    case RawInput::Wheel:
+        return WheelMessage(in, q);
+    default:
+        return KeyMessage(in, q);
+    }
 }
 
 bool InputPending() {

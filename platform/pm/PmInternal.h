@@ -158,6 +158,9 @@ void FrameBorder(const Window* frame, LONG& cx, LONG& cy);
 bool IsFrame(const Window* w);
 // The figures DescribeTree adds for a scroll bar or a slider; "" for other windows.
 std::string ScrollBarFigures(HWND hwnd);
+// Line steps on the nearest scroll bars of hwnd's frames, as clicks on their
+// arrows; false when no frame from hwnd up has one.
+bool WheelScroll(HWND hwnd, int up, int right);
 std::string SliderFigures(HWND hwnd);
 // The first frame with a task-list entry: the main frame.
 HWND MainFrame();
@@ -165,13 +168,14 @@ void ForgetMainFrame(HWND h);
 
 // ---- input (Input.cpp) ----
 struct RawInput {
-    enum Kind { Mouse, Key } What = Mouse;
+    enum Kind { Mouse, Key, Wheel } What = Mouse;
     MouseAction Action = MouseAction::Move;
     int Button = 1;
     LONG X = 0, Y = 0;
     USHORT VKey = 0, Char = 0, Mods = 0;
     bool Up = false;
     bool Fresh = false;
+    int StepsUp = 0, StepsRight = 0; // the wheel
 };
 bool NextInput(RawInput& in);
 bool InputPending();

@@ -4,6 +4,7 @@
 #include "platform/pm/PmInternal.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace pm {
 
@@ -142,7 +143,29 @@ LONG PosFromThumb(const Window* w, const ScrollData& d, LONG thumbStart) {
     return d.First + LONG((int64_t(off) * (d.Last - d.First) + room / 2) / room);
 }
 
+// Steps of a visible, enabled bar: forward for a positive count.
+void LineSteps(HWND bar, int steps) {
+    const ScrollData* d = Data(bar);
+    if (!d || !steps || !WinIsWindowVisible(bar) || Disabled(Win(bar), *d)) return;
+    USHORT code = steps > 0 ? SB_LINEDOWN : SB_LINEUP;
+    for (int i = 0; i < std::min(std::abs(steps), 64); ++i)
+        if (const ScrollData* now = Data(bar)) Notify(bar, code, now->Pos);
+    if (const ScrollData* now = Data(bar)) Notify(bar, SB_ENDSCROLL, now->Pos);
+}
+
 } // namespace
+
+bool WheelScroll(HWND hwnd, int up, int right) {
+    for (HWND h = hwnd; h && h != HWND_DESKTOP && h != HWND_OBJECT;
+         h = WinQueryWindow(h, QW_PARENT)) {
+        HWND vert = WinWindowFromID(h, FID_VERTSCROLL), horz = WinWindowFromID(h, FID_HORZSCROLL);
+        if (!vert && !horz) continue;
+        LineSteps(vert, -up); // up the picture: back along the bar
+        LineSteps(horz, right);
+        return true;
+    }
+    return false;
+}
 
 std::string ScrollBarFigures(HWND hwnd) {
     const ScrollData* d = Data(hwnd);

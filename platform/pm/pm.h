@@ -319,6 +319,10 @@ constexpr ULONG WM_BUTTON2DOWN = 0x74;
 constexpr ULONG WM_BUTTON2UP = 0x75;
 constexpr ULONG WM_BUTTON2DBLCLK = 0x76;
 constexpr ULONG WM_CHAR = 0x7A;
+// The mouse wheel, to the window under the pointer: mp1 the pointer (x, y) in
+// window coordinates, mp2 the steps turned (SHORT1 up, away from the user;
+// SHORT2 to the right). Unhandled, it scrolls the nearest frame's scroll bar.
+constexpr ULONG WM_WHEEL = 0x7B;
 constexpr ULONG WM_USER = 0x1000;
 
 // WM_COMMAND sources (low word of mp2).

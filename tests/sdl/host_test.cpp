@@ -58,6 +58,9 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinInvalidateRect(hwnd, &r, FALSE);
         return MRFROMLONG(TRUE);
     }
+    case WM_VSCROLL:
+        log.push_back("vscroll " + std::to_string(SHORT2FROMMP(mp2)));
+        return nullptr;
     case WM_SIZE:
         log.push_back("size " + std::to_string(SHORT1FROMMP(mp2)) + "x" +
                       std::to_string(SHORT2FROMMP(mp2)));
@@ -251,6 +254,34 @@ TEST_F(SdlHostTest, BubblesAreTooltipsAndDialogsBelongToTheirOwner) {
     EXPECT_TRUE(SDL_GetWindowFlags(WindowOf(dialog)) & SDL_WINDOW_UTILITY);
     Uint32 flags = SDL_GetWindowFlags(WindowOf(main));
     EXPECT_FALSE(flags & (SDL_WINDOW_TOOLTIP | SDL_WINDOW_UTILITY));
+}
+
+TEST_F(SdlHostTest, AnUnhandledWheelScrollsTheFramesBarByLines) {
+    HWND client = 0;
+    HWND f = Frame(FCF_TASKLIST | FCF_VERTSCROLL, "Client", &client, 100, 50, 300, 200);
+    HWND bar = WinWindowFromID(f, FID_VERTSCROLL);
+    WinSendMsg(bar, SBM_SETSCROLLBAR, MPFROMSHORT(5), MPFROM2SHORT(0, 10));
+    ASSERT_TRUE(Settle());
+    Log().clear();
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = qel::sdl::WindowIdOf(f);
+    e.wheel.mouseX = 50;
+    e.wheel.mouseY = 50;
+    e.wheel.y = -2; // towards the user: down the picture
+    Push(e);
+    e.wheel.y = 1;
+    e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED; // "natural" scrolling: the same way
+    Push(e);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"vscroll 2", "vscroll 2", "vscroll 7", "vscroll 2",
+                                               "vscroll 7"}));
+    // Without a bar to scroll the wheel changes nothing.
+    WinEnableWindow(bar, FALSE);
+    Log().clear();
+    Push(e);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Log().empty());
 }
 
 // One key as SDL reports it: the key, then the text it typed (if any).

@@ -153,7 +153,11 @@ void MouseButton(const SDL_MouseButtonEvent& e) {
 }
 
 void MouseWheel(const SDL_MouseWheelEvent& e) {
-    (void)e;
+    HostWindow* w = ById(e.windowID);
+    if (!w || e.which == SDL_TOUCH_MOUSEID) return;
+    int flip = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    POINTL p = At(*w, e.mouseX, e.mouseY);
+    pm::HostWheel(p.x, p.y, e.y * flip, e.x * flip);
 }
 
 void Key(const SDL_KeyboardEvent& e) {
