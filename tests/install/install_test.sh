@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix puts exactly the listed files there:
+# the program runs from it, desktop-file-validate accepts the menu entry, and
+# each icon has its size and the program icon's pixels.
+#   install_test.sh CMAKE BUILD_DIR
+set -euo pipefail
+cmake=$1 build=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+fail() {
+    echo "install_test: $*" >&2
+    exit 1
+}
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+sizes=(16 32 48 128)
+expected=(bin/qel share/applications/qel.desktop share/man/man1/qel.1)
+for n in "${sizes[@]}"; do expected+=("share/icons/hicolor/${n}x$n/apps/qel.png"); done
+diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f -printf '%P\n' | sort) ||
+    fail "the installed files differ from the list (< missing, > not expected)"
+
+[ -x "$prefix/bin/qel" ] || fail "bin/qel is not executable"
+version=$("$prefix/bin/qel" --version) || fail "the installed qel does not run"
+[[ $version == "qel "* ]] || fail "the installed qel --version printed: $version"
+grep -qF "\"$version\"" "$prefix/share/man/man1/qel.1" || fail "the man page is not for $version"
+
+desktop=$prefix/share/applications/qel.desktop
+report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate has remarks: $report"
+for line in 'Exec=qel %F' 'MimeType=image/jpeg;image/png;image/bmp;' 'Categories=Graphics;Viewer;' \
+    'Icon=qel' 'Type=Application'; do
+    grep -qxF "$line" "$desktop" || fail "qel.desktop lacks the line $line"
+done
+grep -qE '^Name=.+' "$desktop" && grep -qE '^Comment=.+' "$desktop" || fail "qel.desktop lacks a name or comment"
+
+# The icon's 32 x 32 map: black frame, the sun at (21, 8), the green hill at (21, 24).
+icon=$prefix/share/icons/hicolor
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+declare -A want=([0, 0]='srgb(30,30,30)' [21, 8]='srgb(240,174,30)' [21, 24]='srgb(68,179,90)')
+for at in "${!want[@]}"; do
+    read -r x y <<<"${at/,/ }"
+    got=$(pixel "$icon/32x32/apps/qel.png" "$x" "$y")
+    [ "$got" = "${want[$at]}" ] || fail "32x32 icon at $x,$y is $got, not ${want[$at]}"
+done
+for n in "${sizes[@]}"; do
+    f=$icon/${n}x$n/apps/qel.png
+    [ "$(identify -format '%m %wx%h' "$f")" = "PNG ${n}x$n" ] || fail "$f is not a ${n}x$n PNG"
+done
+# Each size is the 32 x 32 map scaled by area averaging, as ImageMagick's
+# -scale does it (128 repeats every pixel 4 times exactly; elsewhere the
+# rounding may differ by one step).
+for n in 16 48 128; do
+    convert "$icon/32x32/apps/qel.png" -scale "${n}x$n" "$scratch/check.png"
+    fuzz=$([ "$n" = 128 ] && echo 0 || echo 1%)
+    differ=$(compare -metric AE -fuzz "$fuzz" "$icon/${n}x$n/apps/qel.png" "$scratch/check.png" null: 2>&1) || true
+    [ "$differ" = 0 ] || fail "the ${n}x$n icon differs from the 32 one scaled in $differ pixels"
+done
+echo "installed: ${expected[*]}"
