@@ -19,8 +19,11 @@ void Stop();
 // What presenting has cost since the last reset: for tests and benchmarks.
 struct Counters {
     uint64_t Frames = 0;        // presents that uploaded anything
-    uint64_t UploadedBytes = 0; // 4 per pixel copied to a window
+    uint64_t UploadedBytes = 0; // 4 per pixel of the window system's damage shown
     uint64_t UploadedRects = 0;
+    // 4 per pixel of whole windows shown again because the display lost them
+    // (SDL tells that a window was exposed, not where).
+    uint64_t RefreshedBytes = 0;
 };
 Counters Stats();
 void ResetStats();

@@ -106,6 +106,7 @@ void Drop(const SDL_DropEvent& e);
 // X11.cpp: what SDL does not offer on X11; no-ops on other drivers.
 void KeepAbove(SDL_Window* win, SDL_Window* owner);
 void RaiseQuietly(SDL_Window* win); // up in the stacking order, the focus stays
+void FocusQuietly(SDL_Window* win); // the keyboard focus, the stacking stays
 // Without a window manager SDL gives every window it shows the focus.
 bool NoWindowManager(SDL_Window* win);
 

@@ -220,9 +220,7 @@ void Upload(HostWindow& w, const pm::TopLevelView& v) {
     if (!surf) return;
     if (w.Exposed && !w.AllDamaged) { // the display lost what it showed; the surface has it
         SDL_UpdateWindowSurface(w.Win);
-        St().Stats.UploadedBytes += uint64_t(surf->w) * uint64_t(surf->h) * 4;
-        ++St().Stats.UploadedRects;
-        ++St().Stats.Frames;
+        St().Stats.RefreshedBytes += uint64_t(surf->w) * uint64_t(surf->h) * 4;
     }
     w.Exposed = false;
     if (!w.AllDamaged && w.Damage.empty()) return;
@@ -393,7 +391,13 @@ void Present() {
         }
         ++i;
     }
-    bool appeared = false;
+    // The stacking on the display as the host made it: a window shown or raised
+    // goes to the top; only where it differs from the wanted order is anything
+    // raised again (each raise can expose, and so re-upload, what it covers).
+    auto toTop = [&](uint32_t id) {
+        s.Stacking.erase(std::remove(s.Stacking.begin(), s.Stacking.end(), id), s.Stacking.end());
+        s.Stacking.push_back(id);
+    };
     for (HostWindow* w : shown)
         if (!w->Shown) {
             if (w->What == Kind::Owned)
@@ -401,7 +405,8 @@ void Present() {
             SDL_ShowWindow(w->Win);
             w->Shown = true;
             w->AllDamaged = true;
-            appeared = changed = true;
+            changed = true;
+            toTop(w->Id);
         }
     for (size_t i = 0; i < views.size(); ++i)
         if (HostWindow* w = ByTop(views[i].Window)) Upload(*w, views[i]);
@@ -410,24 +415,29 @@ void Present() {
     if (active != s.LastActive) {
         s.LastActive = active;
         if (HostWindow* w = ByTop(active); w && w->Shown && w->What != Kind::Tooltip) {
-            SDL_RaiseWindow(w->Win);
-            SDL_SetWindowInputFocus(w->Win);
+            SDL_RaiseWindow(w->Win); // with a window manager, also the focus
+            if (NoWindowManager(w->Win)) FocusQuietly(w->Win);
             activated = true;
+            toTop(w->Id);
         }
     }
     std::vector<HostWindow*> order = StackingOrder(shown);
     std::vector<uint32_t> ids;
     for (HostWindow* w : order)
         ids.push_back(w->Id);
-    if (ids != s.Stacking || activated || appeared) {
-        s.Stacking = ids;
-        for (HostWindow* w : order)
-            RaiseQuietly(w->Win);
-    }
+    std::vector<uint32_t> now;
+    for (uint32_t id : s.Stacking)
+        if (std::find(ids.begin(), ids.end(), id) != ids.end()) now.push_back(id);
+    size_t same = 0;
+    while (same < ids.size() && same < now.size() && ids[same] == now[same])
+        ++same;
+    for (size_t i = same; i < ids.size() && ids != now; ++i)
+        RaiseQuietly(order[i]->Win);
+    s.Stacking = ids;
     changed |= ShowOutline(views);
     if (changed && !activated)
         if (HostWindow* w = ByTop(active); w && w->Shown && NoWindowManager(w->Win))
-            SDL_SetWindowInputFocus(w->Win);
+            FocusQuietly(w->Win);
 }
 
 void TopLevelChanged(HWND top, const pm::TopLevelChange& change) {

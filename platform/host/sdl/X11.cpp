@@ -1,6 +1,7 @@
 // X11 requests SDL does not make: an owned window's owner, so that the window
 // manager keeps it above (also above a full-screen owner), raising a window
-// without moving the focus, and whether a window manager runs at all.
+// without moving the focus and the focus without raising, and whether a window
+// manager runs at all.
 #include "platform/host/sdl/SdlInternal.h"
 
 #include <SDL_syswm.h>
@@ -39,6 +40,22 @@ bool NoWindowManager(SDL_Window* win) {
                 count == 0;
     if (data) XFree(data);
     return none;
+}
+
+void FocusQuietly(SDL_Window* win) {
+    SDL_SysWMinfo a;
+    if (!X11Of(win, a)) {
+        SDL_SetWindowInputFocus(win);
+        return;
+    }
+    XWindowAttributes attributes;
+    Display* d = a.info.x11.display;
+    // Only a mapped window can have the focus; asking for it otherwise is an X error.
+    if (!XGetWindowAttributes(d, a.info.x11.window, &attributes) ||
+        attributes.map_state != IsViewable)
+        return;
+    XSetInputFocus(d, a.info.x11.window, RevertToParent, CurrentTime);
+    XFlush(d);
 }
 
 void RaiseQuietly(SDL_Window* win) {
