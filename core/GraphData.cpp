@@ -5,6 +5,7 @@
 #include "platform/os/Names.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -12,8 +13,26 @@
 
 namespace qel {
 
+// A name with a ".." part names what the system opens for it: the folder part
+// is resolved as the kernel resolves it, through links, not by its text (the
+// lexical full name would drop a link's own "..").
+static std::string ResolveDotDot(const std::string& name) {
+    const std::filesystem::path path(name);
+    bool dotDot = false;
+    for (const std::filesystem::path& part : path)
+        dotDot |= part == "..";
+    if (!dotDot) return name;
+    std::error_code ec;
+    if (path.filename() == "..") {
+        const std::filesystem::path folder = std::filesystem::canonical(path, ec);
+        return ec ? name : folder.string();
+    }
+    const std::filesystem::path folder = std::filesystem::canonical(path.parent_path(), ec);
+    return ec ? name : (folder / path.filename()).string();
+}
+
 void GraphDataClass::AddArgument(const std::string& text) {
-    std::string name = text;
+    std::string name = ResolveDotDot(text);
     // "/" alone names the root folder and keeps its separator.
     if (name.size() > 1 && name.back() == '/') name.pop_back();
     if (!FolderOfFile) {
@@ -29,8 +48,13 @@ void GraphDataClass::AddArgument(const std::string& text) {
 
 void GraphDataClass::AddPath(const std::string& path) {
     os::DirSearch search;
-    if (search.First(path, os::FILE_ANY)) {
-        const os::TSearchRec& entry = search.Entry();
+    os::TSearchRec exact;
+    // "*" and "?" are ordinary name bytes here: a name that exists as it stands
+    // is that entry, and only otherwise a pattern.
+    const bool literal =
+        path.find_first_of("*?") != std::string::npos && os::QueryEntry(path, exact);
+    if (literal || search.First(path, os::FILE_ANY)) {
+        const os::TSearchRec& entry = literal ? exact : search.Entry();
         if (entry.Attr & os::FILE_DIRECTORY) {
             ScanFolder(path);
         } else {

@@ -1,6 +1,7 @@
 #include "core/GraphData.h"
 #include "tests/support/TempTree.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace qel;
@@ -94,6 +95,10 @@ TEST(PictureList, FileArguments) {
     TempTree t;
     MakePictureFolder(t);
     t.File("p/back\\slash.bmp");
+    t.File("p/s?.png");
+    t.File("p/s1.png");
+    t.File("p/sub/deep/z.bmp");
+    std::filesystem::create_directory_symlink("sub/deep", t.Path("p/deep"));
     InFolder cd(t.Path("p"));
     struct Case {
         std::string arg;
@@ -104,6 +109,8 @@ TEST(PictureList, FileArguments) {
         {"back\\slash.bmp",
          {{"p/back\\slash.bmp", PictureKinds::Bmp}}},    // a backslash is part of the name
         {"*.png", {{"p/a.bmp.png", PictureKinds::Png}}}, // a pattern adds its first match only
+        {"s?.png", {{"p/s?.png", PictureKinds::Png}}},   // a name that exists is no pattern
+        {"deep/../c.bmp", {{"p/sub/c.bmp", PictureKinds::Bmp}}}, // ".." as the kernel takes it
         {"notes.txt", {}},
         {"missing.jpg", {}},
         {"", {}},
