@@ -4,6 +4,7 @@
 #include "core/PictureBitmap.h"
 #include "app/Shell.h"
 #include "platform/host/Hosts.h"
+#include "app/Viewer.h"
 
 #include <ostream>
 
@@ -29,8 +30,9 @@ static const char* const UsageHead =
 static const char* const UsageTail =
     "  --                      the words that follow are pictures\n"
     "\n"
-    "Exit codes: 0 done, 1 usage error or nothing to show, 2 picture not decoded,\n"
-    "3 picture decoded in part.\n";
+    "Exit codes: 0 done, 1 usage error; with the window 255 when the display cannot\n"
+    "start, 254 without a message queue; with a dump 1 nothing to show, 2 picture not\n"
+    "decoded, 3 picture decoded in part.\n";
 
 static int Dump(const LongOptions& opts, std::ostream& err) {
     GraphDataClass& viewer = *TheViewer;
@@ -70,8 +72,7 @@ static int Dump(const LongOptions& opts, std::ostream& err) {
 
 int RunQel(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
     CreateViewer();
-    LongOptions opts;
-    ReadCommandLine(words, opts);
+    LongOptions opts = ReadLongOptions(words);
     if (!opts.Errors.empty()) {
         for (const std::string& e : opts.Errors)
             err << "qel: " << e << "\n";
@@ -86,13 +87,11 @@ int RunQel(const std::vector<std::string>& words, std::ostream& out, std::ostrea
         out << "qel " << QEL_VERSION << "\n";
         return 0;
     }
-    if (!opts.DumpBuffer.empty() || !opts.DumpPicture.empty()) return Dump(opts, err);
-    // Until the window exists: show what would be shown.
-    for (const TNameElement& e : TheViewer->Names)
-        out << e.FullName() << "\n";
-    out << "qel: " << TheViewer->PictureCount()
-        << " pictures listed; the window is not built yet (use --dump-buffer or --dump-picture)\n";
-    return 0;
+    if (!opts.DumpBuffer.empty() || !opts.DumpPicture.empty()) {
+        ReadCommandLine(words, opts);
+        return Dump(opts, err);
+    }
+    return RunViewer(words, opts, err);
 }
 
 } // namespace qel

@@ -147,4 +147,21 @@ void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOpt
         viewer.AddArgument(opts.NextWord());
 }
 
+LongOptions ReadLongOptions(const std::vector<std::string>& words) {
+    LongOptions longOptions;
+    GetOptClass opts(words, "rpcgsq", "");
+    while (!opts.OptionsEnded()) {
+        const std::string& word = opts.PeekWord();
+        if (word == "--") break;
+        if (word.rfind("--", 0) == 0) {
+            ReadLongOption(opts.NextWord(), longOptions, *TheViewer);
+            continue;
+        }
+        // The value words of -c and -g are no options, whatever they hold.
+        const char letter = opts.NextOption();
+        if ((letter == 'c' || letter == 'g') && !opts.NoMoreWords()) opts.NextWord();
+    }
+    return longOptions;
+}
+
 } // namespace qel

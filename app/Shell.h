@@ -26,6 +26,9 @@ void CreateViewer();
 // Reads the options of words (words[0] is the program) into TheViewer and the
 // program-wide state, then hands every picture argument to the list.
 void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOptions);
+// Only the long options among the option words, before anything else is read
+// (the host and the configuration file come first); --max-megapixels goes to TheViewer.
+LongOptions ReadLongOptions(const std::vector<std::string>& words);
 
 // The conversions of the option values: nullopt when the text is no number.
 // Integers: the grammar of IntegerText.h, blanks and tabs before the sign.

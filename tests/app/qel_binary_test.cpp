@@ -1,56 +1,22 @@
 // End-to-end runs of the qel program: exit codes and what it writes.
 #include "core/MkBMP.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempTree.h"
 
-#include <fcntl.h>
-#include <fstream>
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
 
 using qel::test::TempTree;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using qel::test::Lines;
+using qel::test::Outcome;
+using qel::test::Slurp;
 
 Outcome Qel(const TempTree& t, std::vector<std::string> args) {
     args.insert(args.begin(), QEL_BINARY);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = t.Path("stdout"), err = t.Path("stderr");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    Outcome r;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    return r;
-}
-
-size_t Lines(const std::string& s) {
-    return size_t(std::count(s.begin(), s.end(), '\n'));
+    return qel::test::RunProgram(args, t.Path("stdout"), t.Path("stderr"));
 }
 
 } // namespace
@@ -98,18 +64,6 @@ TEST(QelProgram, DumpExitCodes) {
     }
     const Outcome r = Qel(t, {"--dump-buffer=" + out, garbage});
     EXPECT_NE(r.err.find(garbage), std::string::npos) << "the reason names the file";
-}
-
-TEST(QelProgram, WithoutADumpItListsWhatItFound) {
-    TempTree t;
-    t.File("p/b.png");
-    t.File("p/a.jpg");
-    t.File("p/c.txt");
-    const Outcome r = Qel(t, {"-s", t.Path("p")});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out.substr(0, r.out.find("qel:")),
-              t.Path("p/a.jpg") + "\n" + t.Path("p/b.png") + "\n");
-    EXPECT_NE(r.out.find("not built yet"), std::string::npos);
 }
 
 TEST(QelProgram, DumpsOfADecodedPicture) {

@@ -1,0 +1,306 @@
+// The main window's layout, its command handler, full-screen mode, the scroll
+// handler and the pane procedure.
+#include "app/MainWindow.h"
+
+#include "app/GraphScreen.h"
+#include "app/SavedSettings.h"
+#include "app/Settings.h"
+#include "app/SlideShow.h"
+#include "ui/Toolbar.h"
+
+#include <algorithm>
+
+namespace qel {
+
+namespace {
+
+constexpr ULONG MainFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON |
+                                 FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE;
+// The top bit goes to the layout unchanged.
+constexpr ULONG PaneFrameFlags = FCF_VERTSCROLL | FCF_HORZSCROLL | 0x80000000;
+constexpr ULONG FullScreenStyleBits = FS_DLGBORDER | FS_BORDER | FS_SIZEBORDER;
+constexpr ULONG ShowAtPlace = SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE;
+constexpr LONG LineStep = 5;
+
+const ui::LayoutDef PaneDef{ui::LF_PLAIN, PaneClass, "",      WS_VISIBLE, ids::PaneId,
+                            nullptr,      nullptr,   nullptr, nullptr,    0};
+const ui::LayoutDef PaneFrameDef{ui::LF_STACKED, nullptr, "pane",  PaneFrameFlags, ids::PaneFrameId,
+                                 &PaneDef,       nullptr, nullptr, ScrollHandler,  0};
+
+// Previous or next picture: a load on the window thread.
+void StepPicture(bool forward) {
+    GraphScreenClass& v = *TheViewer;
+    if (v.IsListEmpty()) return;
+    const bool cancelled = CancelBackgroundLoad(); // before the list rewrites FileName
+    if (forward)
+        v.SelectNext();
+    else
+        v.SelectPrevious();
+    LoadShown();
+    if (v.FitMode) v.FitToPane();
+    v.Invalidate();
+    ResumeSlideShow(cancelled);
+}
+
+void Scale(bool up) {
+    GraphScreenClass& v = *TheViewer;
+    if (v.IsListEmpty()) return;
+    v.FitMode = false;
+    if (up)
+        v.ScaleUp();
+    else
+        v.ScaleDown();
+    v.Invalidate();
+    WinSetWindowText(MainFrame, v.MakeTitle().c_str());
+}
+
+void ChangeCycle(int32_t by) {
+    GraphScreenClass& v = *TheViewer;
+    v.CycleIndex = std::clamp(v.CycleIndex + by, 1, CycleCount);
+    WinSetWindowText(MainFrame, v.MakeTitle().c_str());
+}
+
+void RunSettings(HWND hwnd) {
+    GraphScreenClass& v = *TheViewer;
+    const long double old = v.Gamma;
+    if (WinDlgBox(HWND_DESKTOP, hwnd, SettingsDialogProc, 0, ids::SettingsDialogId, nullptr) !=
+        DID_OK)
+        return;
+    WinSetWindowText(MainFrame, v.MakeTitle().c_str());
+    // The loader reads the tables that are rebuilt here.
+    const bool cancelled = CancelBackgroundLoad();
+    v.BuildGammaTables();
+    v.PassGammaToDecoder();
+    // A cancelled step had selected a picture that is not shown yet: load it too.
+    if ((v.Gamma != old || cancelled) && v.PictureCount() > 0) LoadShown();
+    v.Invalidate();
+    ResumeSlideShow(cancelled);
+}
+
+void Command(HWND hwnd, ULONG id) {
+    GraphScreenClass& v = *TheViewer;
+    switch (id) {
+    case ids::CmdPrevious:
+        StepPicture(false);
+        break;
+    case ids::CmdNext:
+        StepPicture(true);
+        break;
+    case ids::CmdScaleUp:
+        Scale(true);
+        break;
+    case ids::CmdScaleDown:
+        Scale(false);
+        break;
+    case ids::CmdFitWindow:
+        if (v.IsListEmpty()) break;
+        v.FitMode = true;
+        v.FitToPane();
+        v.Invalidate();
+        break;
+    case ids::CmdPlay:
+        StartSlideShow();
+        break;
+    case ids::CmdStop:
+        StopSlideShow();
+        break;
+    case ids::CmdExit:
+        SaveSettings();
+        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+        break;
+    case ids::CmdSlower:
+        ChangeCycle(+1);
+        break;
+    case ids::CmdFaster:
+        ChangeCycle(-1);
+        break;
+    case ids::CmdFullScreen:
+        ToggleFullScreen();
+        break;
+    case ids::CmdSettings:
+        RunSettings(hwnd);
+        break;
+    default:
+        break;
+    }
+}
+
+// One scroll bar's notification: offset is ScrollY or ScrollX, shown and pane
+// the sizes along the bar. Line and page codes 1 and 3 decrease the offset.
+void Scroll(HWND bar, int32_t shown, int32_t pane, int32_t& offset, MPARAM mp2) {
+    const int32_t range = shown - pane;
+    if (range <= 0) return;
+    const int k = ScrollUnitShift(shown);
+    int32_t pos = 0;
+    switch (SHORT2FROMMP(mp2)) {
+    case SB_LINEUP:
+        offset -= LineStep;
+        break;
+    case SB_LINEDOWN:
+        offset += LineStep;
+        break;
+    case SB_PAGEUP:
+        offset -= pane;
+        break;
+    case SB_PAGEDOWN:
+        offset += pane;
+        break;
+    default:
+        break;
+    }
+    const USHORT code = SHORT2FROMMP(mp2);
+    if (code == SB_SLIDERTRACK || code == SB_SLIDERPOSITION) {
+        pos = int32_t(SHORT1FROMMP(mp2)) << k;
+        offset = pos - range / 2;
+    } else {
+        pos = range / 2 + offset;
+    }
+    if (pos < 0) {
+        pos = 0;
+        offset = (-range) / 2;
+    }
+    if (pos > range) {
+        pos = range;
+        offset = range / 2;
+    }
+    WinSendMsg(bar, SBM_SETPOS, MPFROMSHORT(USHORT(pos >> k)), nullptr);
+    TheViewer->Invalidate();
+}
+
+void PaneCreated(HWND hwnd) {
+    GraphScreenClass& v = *TheViewer;
+    if (!v.IsListEmpty()) {
+        // With -q the file given is already current.
+        if (!v.FolderOfFile) v.SelectFirst();
+        LoadShown();
+        if (v.FitMode) v.FitToPane();
+    }
+    v.QueryScrollBars(hwnd);
+    // From here on a fit measures the pane itself, so the first WM_SIZE fits the
+    // picture to the pane as it really is.
+    v.PaneWindow = hwnd;
+}
+
+void PresParamChanged(HWND hwnd, MPARAM mp1) {
+    GraphScreenClass& v = *TheViewer;
+    if (LONGFROMMP(mp1) == LONG(PP_BACKGROUNDCOLOR)) {
+        ULONG found = 0;
+        LONG colour = BkColor;
+        if (WinQueryPresParam(hwnd, PP_BACKGROUNDCOLOR, 0, &found, sizeof colour, &colour,
+                              QPF_NOINHERIT))
+            BkColor = colour;
+        v.BkColorDefined = true;
+    }
+    v.Invalidate();
+}
+
+} // namespace
+
+const ui::LayoutDef MainLayout{ui::LF_STACKED, nullptr, "QEL:",  MainFrameFlags, ids::MainFrameId,
+                               &PaneFrameDef,  nullptr, nullptr, CommandHandler, 0};
+
+MRESULT CommandHandler(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_COMMAND:
+        Command(hwnd, SHORT1FROMMP(mp1));
+        return nullptr;
+    case WM_TIMER:
+        SlideShowStep();
+        return nullptr;
+    case ids::LoadFinished:
+        LoadHasFinished();
+        return nullptr;
+    case WM_CLOSE:
+        SaveSettings();
+        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+        return nullptr;
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+void ToggleFullScreen() {
+    GraphScreenClass& v = *TheViewer;
+    const HWND paneFrame = WinQueryWindow(v.PaneWindow, QW_PARENT);
+    if (!v.FullScreen) {
+        if (!(ToolbarDefinition.Flags & ui::TBF_FLOATED)) {
+            // Once: the docked toolbar becomes a floating row of its own for good.
+            ui::SetToolbarFlags(ui::TBF_FLOATED, ToolbarWindow);
+            WinDestroyWindow(ToolbarWindow);
+            ToolbarDefinition.Flags = ui::TBF_FLOATED | 0x01;
+            ToolbarWindow = ui::AttachToolbar(ToolbarDefinition, MainFrame);
+        }
+        WinQueryWindowPos(MainFrame, &v.SavedFramePos);
+        SWP desktop;
+        WinQueryWindowPos(HWND_DESKTOP, &desktop);
+        WinSetWindowPos(MainFrame, 0, desktop.x, desktop.y, desktop.cx, desktop.cy, ShowAtPlace);
+        for (HWND w :
+             {v.MinMaxWindow, v.TitleBarWindow, v.SysMenuWindow, v.VertScroll, v.HorzScroll})
+            WinSetParent(w, HWND_OBJECT, FALSE);
+        const ULONG style = WinQueryWindowULong(MainFrame, QWL_STYLE);
+        v.SavedFrameStyle = style;
+        v.RemovedStyleBits = style & FullScreenStyleBits;
+        WinSetWindowULong(MainFrame, QWL_STYLE, style - v.RemovedStyleBits);
+        WinSendMsg(MainFrame, WM_UPDATEFRAME, MPFROMLONG(v.RemovedStyleBits), nullptr);
+        v.FullScreen = true;
+        WinSendMsg(MainFrame, WM_UPDATEFRAME, MPFROMLONG(v.RemovedStyleBits), nullptr);
+    } else {
+        for (HWND w : {v.TitleBarWindow, v.SysMenuWindow, v.MinMaxWindow})
+            WinSetParent(w, MainFrame, FALSE);
+        WinSetParent(v.VertScroll, paneFrame, FALSE);
+        WinSetParent(v.HorzScroll, paneFrame, FALSE);
+        v.FullScreen = false;
+        WinSetWindowULong(MainFrame, QWL_STYLE, v.SavedFrameStyle);
+        WinSendMsg(MainFrame, WM_UPDATEFRAME, MPFROMLONG(v.RemovedStyleBits), nullptr);
+        const SWP& p = v.SavedFramePos;
+        WinSetWindowPos(MainFrame, 0, p.x, p.y, p.cx, p.cy, ShowAtPlace);
+    }
+}
+
+MRESULT ScrollHandler(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    GraphScreenClass& v = *TheViewer;
+    switch (msg) {
+    case WM_VSCROLL:
+        Scroll(v.VertScroll, v.Picture.ShownHeight(), v.PaneHeight, v.ScrollY, mp2);
+        return nullptr;
+    case WM_HSCROLL:
+        // The horizontal offset is subtracted from the picture's x (PictureRectInPane),
+        // so moving right shows more of the picture's right part.
+        Scroll(v.HorzScroll, v.Picture.ShownWidth(), v.PaneWidth, v.ScrollX, mp2);
+        return nullptr;
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    GraphScreenClass& v = *TheViewer;
+    switch (msg) {
+    case WM_CREATE:
+        PaneCreated(hwnd);
+        return nullptr;
+    case WM_PAINT:
+        PaintPane(hwnd);
+        v.UpdateScrollBars();
+        return nullptr;
+    case WM_SIZE:
+        v.SetPaneSize(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+        if (!v.IsListEmpty()) {
+            if (v.FitMode) v.FitToPane();
+            v.UpdateScrollBars();
+        }
+        return nullptr;
+    case DM_DRAGOVER:
+        return MRFROM2SHORT(DOR_DROP, DO_MOVE);
+    case DM_DROP:
+        DropOnPane(mp1);
+        return nullptr;
+    case WM_PRESPARAMCHANGED:
+        PresParamChanged(hwnd, mp1);
+        return nullptr;
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+} // namespace qel

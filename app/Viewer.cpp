@@ -1,0 +1,108 @@
+// The program entry with a window, in the order the viewer's start-up needs:
+// the window system, the pane class, the viewer, the saved settings, then the
+// command line, so that an option overrides what was saved.
+#include "app/Viewer.h"
+
+#include "app/GraphScreen.h"
+#include "app/MainWindow.h"
+#include "app/SavedSettings.h"
+#include "app/SlideShow.h"
+#include "platform/host/Hosts.h"
+#include "platform/os/Thread.h"
+#include "resources/ProgramResources.h"
+#include "ui/Layout.h"
+
+#include <ostream>
+
+namespace qel {
+
+namespace {
+
+constexpr ULONG ShowAtPlace = SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE;
+
+} // namespace
+
+int StartWindowSystem(const LongOptions& options, std::ostream& err) {
+    std::string why;
+    if (!host::StartHost(options.Host, why)) {
+        err << "qel: " << why << " (--backend=headless needs no display)\n";
+        return -1;
+    }
+    AnchorBlock = WinInitialize(0);
+    if (!AnchorBlock) {
+        err << "qel: the window system cannot start (--backend=headless needs no display)\n";
+        host::StopHost();
+        return -1;
+    }
+    MessageQueue = WinCreateMsgQueue(AnchorBlock, 0);
+    if (!MessageQueue) {
+        err << "qel: the window system has no message queue\n";
+        WinTerminate(AnchorBlock);
+        host::StopHost();
+        return -2;
+    }
+    ui::RegisterLayoutClasses(AnchorBlock);
+    WinRegisterClass(AnchorBlock, PaneClass, PaneProc, CS_SIZEREDRAW, 4);
+    if (!res::RegisterProgramResources()) err << "qel: a program resource was refused\n";
+    WinQueryWindowPos(HWND_DESKTOP, &DesktopPos);
+    return 0;
+}
+
+bool OpenViewer(const std::vector<std::string>& words) {
+    CreateViewer();
+    LoadSettings();
+    LongOptions again; // the long options were read before the host started
+    ReadCommandLine(words, again);
+    GraphScreenClass& v = *TheViewer;
+    // Creating the frame creates the pane, whose creation loads the first picture.
+    MainFrame = ui::CreateCell(0, HWND_DESKTOP, &MainLayout);
+    if (!MainFrame) return false;
+    const SWP& d = DesktopPos;
+    WinSetWindowPos(MainFrame, 0, d.x + d.cx / 8, d.y + d.cy / 8, (d.cx / 4) * 3, (d.cy / 4) * 3,
+                    ShowAtPlace);
+    ToolbarWindow = ui::AttachToolbar(ToolbarDefinition, MainFrame);
+    v.PaneWindow = ui::FindLayoutWindow(ids::PaneId, MainFrame);
+    v.TitleBarWindow = WinWindowFromID(MainFrame, FID_TITLEBAR);
+    v.SysMenuWindow = WinWindowFromID(MainFrame, FID_SYSMENU);
+    v.MinMaxWindow = WinWindowFromID(MainFrame, FID_MINMAX);
+    if (v.SlideShowOn)
+        WinSendMsg(MainClient(), WM_COMMAND, MPFROMSHORT(USHORT(ids::CmdPlay)), nullptr);
+    WinSetWindowPos(MainFrame, 0, WindowX, WindowY, WindowWidth, WindowHeight, ShowAtPlace);
+    return true;
+}
+
+void RunMessageLoop() {
+    QMSG msg;
+    while (WinGetMsg(AnchorBlock, &msg, 0, 0, 0))
+        WinDispatchMsg(AnchorBlock, &msg);
+}
+
+void CloseViewer() {
+    CancelBackgroundLoad(); // no loader outlives the window
+    if (MainFrame) WinDestroyWindow(MainFrame);
+    MainFrame = 0;
+    WinDestroyMsgQueue(MessageQueue);
+    WinTerminate(AnchorBlock);
+    host::StopHost();
+}
+
+int RunViewer(const std::vector<std::string>& words, const LongOptions& options,
+              std::ostream& err) {
+    int code = 0;
+    auto run = [&] {
+        code = StartWindowSystem(options, err);
+        if (code != 0) return;
+        SetConfigFile(options.Config);
+        if (OpenViewer(words)) RunMessageLoop();
+        CloseViewer();
+    };
+    // The window thread, and with it the host's event pump, gets the large stack.
+    os::Thread windowThread;
+    if (windowThread.Start(run, os::MainThreadStack) == 0)
+        run(); // no thread of that size: the calling thread serves
+    else
+        windowThread.Join();
+    return code;
+}
+
+} // namespace qel
