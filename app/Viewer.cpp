@@ -25,7 +25,7 @@ constexpr ULONG ShowAtPlace = SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE;
 int StartWindowSystem(const LongOptions& options, std::ostream& err) {
     std::string why;
     if (!host::StartHost(options.Host, why)) {
-        err << "qel: " << why << " (--backend=headless needs no display)\n";
+        err << "qel: " << why << "\n"; // a display host names --backend=headless itself
         return -1;
     }
     AnchorBlock = WinInitialize(0);

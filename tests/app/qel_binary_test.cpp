@@ -134,3 +134,21 @@ TEST(QelProgram, APartialLoadIsWrittenAndExits3) {
         EXPECT_TRUE(std::filesystem::exists(out)) << option;
     }
 }
+
+TEST(QelProgram, WithoutADisplayTheSdlHostEndsWith255AndNamesTheHeadlessHost) {
+    TempTree t;
+    // No display to reach, whatever the machine has.
+    std::vector<std::pair<const char*, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+        unsetenv(name);
+    }
+    const Outcome r =
+        Qel(t, {"--backend=sdl", "--config=" + t.Path("qelcfg.xml"), t.File("a.bmp", "x")});
+    for (const auto& [name, value] : saved)
+        setenv(name, value.c_str(), 1);
+    EXPECT_EQ(r.code, 255);
+    EXPECT_NE(r.err.find("qel: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--backend=headless"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(t.Path("qelcfg.xml"))) << "no settings without a window";
+}
