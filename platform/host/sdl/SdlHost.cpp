@@ -152,6 +152,7 @@ bool Start(const host::Options&, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no usable display (") + SDL_GetError() +
                 "); --backend=headless runs without one";
+        SDL_Quit(); // what the failed start allocated (hints, the error text)
         return false;
     }
     if (SDL_GetDisplayUsableBounds(0, &s.Usable) != 0 || s.Usable.w < 64 || s.Usable.h < 64 ||
