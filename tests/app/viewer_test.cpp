@@ -438,3 +438,26 @@ TEST(Viewer, TheSettingsDialogsOkAppliesCycleAndGammaCancelNothing) {
             EXPECT_EQ(changed, 0) << c.picture << " " << c.keys;
     }
 }
+
+TEST(Viewer, ScrollFiguresBeyond32767PixelsGoInUnitsOfTwoPixels) {
+    TempTree t;
+    // 100 x 9000 at 400 %: 36,000 pixels high in a pane 532 high.
+    const std::string tall = t.File("tall.bmp", Bmp24(100, 9000, Flat));
+    const Rect bar = Layout().Find("#8 32774");
+    const std::string lineDown =
+        "click " + std::to_string(bar.x + 8) + " " + std::to_string(bar.y + 8) + "\n";
+    const ViewerRun r = RunViewer(
+        t, Repeat(Click(ScaleUp), 6) + "print title\nprint tree\n" + lineDown + "print tree\n",
+        {tall});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    ASSERT_EQ(r.Titles.size(), 1u);
+    EXPECT_NE(r.Titles[0].find("scale(400%)"), std::string::npos) << r.Titles[0];
+    std::vector<std::string> vertical;
+    for (const std::string& line : r.Tree)
+        if (line.find("#8 32774 ") == 4) vertical.push_back(line.substr(line.find("visible")));
+    // Range (36000 - 532) / 2, thumb 532 / 2 of 36000 / 2, centred; a line is 5 pixels.
+    EXPECT_EQ(vertical, (std::vector<std::string>{
+                            "visible enabled range 0..17734 position 8867 thumb 266/18000",
+                            "visible enabled range 0..17734 position 8869 thumb 266/18000",
+                        }));
+}
