@@ -185,18 +185,12 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     }
     BufferToggle = 1;
 
-    Stream = {};
-    Stream.next_in = InputBuffer;
-    Stream.avail_in = 0;
-    StreamResult = inflateInit(&Stream);
-    if (StreamResult != Z_OK) {
+    Stream = Inflater::Start(ImageInflater);
+    if (!Stream) {
         FreeRowBuffers();
         Halt(DecodeStop::Refused, "too large");
         return;
     }
-    // The trailing checksum could only fail after the last row has been
-    // decoded, so computing it buys nothing.
-    inflateValidate(&Stream, 0);
     StreamOpen = true;
 }
 
@@ -248,9 +242,9 @@ void tMiNGObject::Refill() {
     }
 }
 
-// Rows take their bytes from Staged, which inflate fills up to the end of the
-// current input piece: inflating straight into each row would run zlib's slow
-// path at the end of every row.
+// Rows take their bytes from Staged, which the inflater fills up to the end of
+// the current input piece: inflating straight into each row would run the
+// inflater's slow path at the end of every row.
 bool tMiNGObject::InflateRow() {
     uint8_t* out = CurrentRow;
     size_t need = size_t(PassRowBytes);
@@ -263,30 +257,26 @@ bool tMiNGObject::InflateRow() {
         if (need == 0) {
             // As soon as a piece of input is used up the walk moves on to the
             // next chunk, and applies what lies before it, even at a row's end.
-            if (StagePos == StageEnd && Stream.avail_in == 0 && !InputEnded && StreamResult == Z_OK)
+            if (StagePos == StageEnd && Stream->InputLeft() == 0 && !InputEnded &&
+                Stream->Result() == Inflater::Outcome::More)
                 Refill();
             return true;
         }
-        // The staged bytes are used up; whatever stopped inflate counts now.
-        if (StreamResult == Z_STREAM_END || (StreamResult == Z_BUF_ERROR && Stream.avail_in == 0)) {
-            Halt(DecodeStop::DataEnded, "image data ends early");
+        // The staged bytes are used up; whatever stopped the inflater counts now.
+        if (Stream->Result() == Inflater::Outcome::Ended) {
+            Halt(DecodeStop::DataEnded,
+                 InputEnded && !InputError.empty() ? InputError : "image data ends early");
             return false;
         }
-        if (StreamResult != Z_OK) {
+        if (Stream->Result() == Inflater::Outcome::Corrupt) {
             Halt(DecodeStop::CorruptData, "corrupt compressed data");
             return false;
         }
-        if (Stream.avail_in == 0 && !InputEnded) Refill();
-        if (Stream.avail_in == 0 && InputEnded) {
-            Halt(DecodeStop::DataEnded, InputError.empty() ? "image data ends early" : InputError);
-            return false;
-        }
+        // Once the input has ended, what the inflater holds is still drained.
+        if (Stream->InputLeft() == 0 && !InputEnded) Refill();
         const uInt room = RowAtATime ? uInt(need) : StageSize;
-        Stream.next_out = Staged;
-        Stream.avail_out = room;
-        StreamResult = inflate(&Stream, Z_SYNC_FLUSH);
         StagePos = 0;
-        StageEnd = room - Stream.avail_out;
+        StageEnd = uInt(Stream->Inflate(Staged, room));
     }
 }
 
@@ -300,8 +290,7 @@ void tMiNGObject::RefillInput() {
     if (n < 0) throw os::IoError(100, "image data ends early");
     // A piece that runs past the end of the file is a read error: none of it is used.
     File.ReadExact(InputBuffer, size_t(n));
-    Stream.next_in = InputBuffer;
-    Stream.avail_in = uInt(n);
+    Stream->Feed(InputBuffer, size_t(n));
     IdatRemaining -= int32_t(sizeof InputBuffer);
     RowAtATime = NextRefillMatters();
 }
@@ -334,7 +323,7 @@ bool tMiNGObject::NextRefillMatters() {
 void tMiNGObject::FinishImage() {
     if (StreamOpen) {
         StreamOpen = false;
-        StreamResult = inflateEnd(&Stream);
+        Stream.reset();
     }
     FreeRowBuffers();
 }

@@ -2,6 +2,7 @@
 // PNG/MNG decoder: the chunk stream, the image data (inflate, unfilter, Adam7)
 // and the colour output into the viewer's 24-bit picture buffer.
 #include "platform/os/File.h"
+#include "png/Inflater.h"
 
 #include <atomic>
 #include <cstdint>
@@ -108,8 +109,7 @@ class tMiNGObject {
     uint8_t BufferToggle = 0;
     uint8_t InputBuffer[32768] = {};
     int32_t IdatRemaining = 0;
-    z_stream Stream = {};
-    int32_t StreamResult = 0;
+    std::unique_ptr<Inflater> Stream; // while StreamOpen
     int32_t Pass = 0;
     int32_t FilterBpp = 0;
     int32_t SampleMap[256] = {};
