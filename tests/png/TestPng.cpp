@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace pngtest {
@@ -46,7 +47,9 @@ std::string Deflate(const std::string& raw) {
 }
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
-    const std::string path = testing::TempDir() + "qel_png_" + name;
+    // The same test runs in two executables at once (one per inflater).
+    const std::string path =
+        testing::TempDir() + "qel_png_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path;
 }
