@@ -163,14 +163,9 @@ LoadRequest GraphDataClass::CurrentRequest() const {
 }
 
 LoadResult GraphDataClass::LoadCurrent() {
-    LoadResult result;
-    try {
+    LoadResult result = LoadResult::Failed("no picture selected");
+    if (CurrentIndex >= 0 && CurrentIndex < PictureCount())
         result = LoadCurrent(Picture, CurrentRequest());
-    } catch (const std::out_of_range&) {
-        result = LoadResult::Failed("no picture selected");
-    } catch (const std::bad_alloc&) {
-        result = LoadResult::Failed("too large");
-    }
     SetShownSize();
     return result;
 }
@@ -191,20 +186,10 @@ LoadResult GraphDataClass::LoadCurrent(PictureBuffer& into, const LoadRequest& r
             return LoadBmp(into, request);
         }
         return LoadResult::Failed("unknown picture kind");
-    } catch (const PictureTooLarge&) {
-        return LoadResult::Failed("too large");
-    } catch (const std::bad_alloc&) {
-        return LoadResult::Failed("too large");
-    } catch (const os::FileOpenError&) {
-        return LoadResult::Failed("Cannot open file");
-    } catch (const os::IoError& e) {
-        return LoadResult::Failed(e.Code == 100 ? "file ends too early" : "read error");
-    } catch (const std::out_of_range&) {
-        return LoadResult::Failed("no picture selected");
-    } catch (const std::exception& e) {
+    } catch (const PictureTooLarge& e) {
         return LoadResult::Failed(e.what());
-    } catch (...) {
-        return LoadResult::Failed("unreadable");
+    } catch (const std::bad_alloc&) { // the readers' own working memory
+        return LoadResult::Failed(PictureTooLarge().what());
     }
 }
 

@@ -59,8 +59,8 @@ class GraphDataClass : public BitmapViewClass {
     // std::out_of_range outside the list.
     LoadRequest CurrentRequest() const;
     // Decodes the current element by its kind into the shown buffer, then sets
-    // the shown size from ScalePercent. Never throws: whatever a reader lets
-    // escape becomes a failed load with a short reason.
+    // the shown size from ScalePercent. Never throws: the readers end every
+    // load as a result, and memory running out becomes a failed load.
     LoadResult LoadCurrent();
     // The same for a captured request into any buffer, from any thread (one
     // load at a time: the readers' state is the object's); touches nothing

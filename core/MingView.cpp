@@ -3,8 +3,6 @@
 
 #include "png/MiNG.h"
 
-#include <new>
-
 namespace qel {
 
 MingViewClass::MingViewClass() {
@@ -40,50 +38,35 @@ LoadResult MingViewClass::LoadPng(PictureBuffer& into, const LoadRequest& in) {
     std::memcpy(d.DisplayGamma, in.DisplayGamma, sizeof d.DisplayGamma);
     d.CancelFlag = in.Cancel;
 
-    try {
-        d.OpenFile(in.FileName);
-        if (!d.File.IsOpen()) return LoadResult::Failed(d.OpenError);
-        // Everything before the first IHDR is skipped: an MNG shows its first image.
-        d.ScanHeader = d.FirstChunkHeader();
-        while (!d.ScanHeader.Is("IHDR")) {
-            d.ReadChunkCrc(d.ScanHeader);
-            d.ScanHeader = d.NextChunkHeader(d.ScanHeader);
-        }
-        d.ReadChunk(d.HeaderChunk, d.ScanHeader);
-    } catch (const os::IoError& e) {
-        return LoadResult::Failed(e.Code == 100 ? "no PNG image header" : e.what());
-    }
-
+    d.OpenFile(in.FileName);
+    d.FindImageHeader();
     const IhdrLayout& ihdr = d.HeaderChunk.Ihdr;
-    if (tMiNGObject::RefuseReason(ihdr)) {
-        d.StartImage(d.HeaderChunk); // refuses without decoding
-        return LoadResult::Failed(d.StopReason);
+    if (d.Stop == DecodeStop::None && !tMiNGObject::RefuseReason(ihdr)) {
+        const int32_t padded = (ihdr.Width + 3) / 4 * 4; // RefuseReason keeps this in range
+        try {
+            into.PrepareBitmap24(padded, ihdr.Height, in.MaxPixels);
+        } catch (const PictureTooLarge& e) {
+            return LoadResult::Failed(e.what());
+        }
+        d.PaddedWidth = padded;
+        d.BitmapHeight = ihdr.Height;
+        d.BitsSize = int32_t(int64_t(padded) * ihdr.Height * 3); // PrepareBitmap24 checked it
+        d.Target = into.Data();
     }
-    const int32_t padded = (ihdr.Width + 3) / 4 * 4; // RefuseReason keeps this in range
-    try {
-        into.PrepareBitmap24(padded, ihdr.Height, in.MaxPixels);
-    } catch (const PictureTooLarge&) {
-        return LoadResult::Failed("too large");
-    }
-    d.PaddedWidth = padded;
-    d.BitmapHeight = ihdr.Height;
-    d.BitsSize = int32_t(int64_t(padded) * ihdr.Height * 3); // PrepareBitmap24 checked it
-    d.Target = into.Data();
-
-    try {
-        d.StartImage(d.HeaderChunk);
+    if (d.Stop == DecodeStop::None) {
+        d.StartImage(d.HeaderChunk); // a header RefuseReason names is refused here
         while (!d.ImageDone())
             d.DecodeRow();
-    } catch (const std::bad_alloc&) {
-        return LoadResult::Failed("too large");
     }
 
     switch (d.Stop) {
     case DecodeStop::None:
         d.CompleteBitmap();
         return LoadResult::Done();
-    case DecodeStop::Cancelled:
+    case DecodeStop::OpenFailed:
+    case DecodeStop::NoImageHeader:
     case DecodeStop::Refused:
+    case DecodeStop::Cancelled:
         return LoadResult::Failed(d.StopReason);
     case DecodeStop::CorruptData:
     case DecodeStop::DataEnded:

@@ -21,7 +21,7 @@ constexpr uint8_t Signatures[3][8] = {
     {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, // PNG
     {0x8B, 0x4A, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, // JNG
 };
-constexpr int32_t SignatureKinds[3] = {KindMng, KindPng, KindJng};
+constexpr FileKinds SignatureKinds[3] = {FileKinds::Mng, FileKinds::Png, FileKinds::Jng};
 
 } // namespace
 
@@ -39,20 +39,28 @@ void tMiNGObject::OpenFile(const std::string& name) {
     FileGamma = 100000;
     TablesChanged = true;
     OpenError.clear();
+    Faulted = false;
+    FaultText.clear();
+    Stop = DecodeStop::None;
+    StopReason.clear();
     // Read-only: the viewer never opens a picture for writing.
-    try {
-        if (name.empty()) throw os::FileOpenError(name);
-        File.Open(name);
-    } catch (const os::FileOpenError& e) {
-        Status = 3;
-        FileKind = KindClosed;
-        OpenError = e.what();
+    if (!name.empty()) {
+        try {
+            File.Open(name);
+        } catch (const os::FileOpenError& e) {
+            OpenError = e.what();
+        }
+    }
+    if (!File.IsOpen()) {
+        Status = StatusOpenFailed;
+        FileKind = FileKinds::Closed;
+        if (OpenError.empty()) OpenError = os::FileOpenError(name).what();
+        Halt(DecodeStop::OpenFailed, OpenError);
         return;
     }
     uint8_t signature[8];
-    File.Seek(0);
-    File.ReadExact(signature, 8);
-    FileKind = KindUnknown;
+    FileKind = FileKinds::Unknown;
+    if (!ReadAt(0, signature, 8)) return;
     for (int k = 0; k < 3; ++k)
         if (std::memcmp(signature, Signatures[k], 8) == 0) {
             FileKind = SignatureKinds[k];
@@ -62,22 +70,57 @@ void tMiNGObject::OpenFile(const std::string& name) {
 
 void tMiNGObject::CloseFile() {
     File.Close();
-    FileKind = KindClosed;
+    FileKind = FileKinds::Closed;
 }
 
-void tMiNGObject::ReadHeaderAt(ChunkHeader& header, int64_t pos) {
+// The one place where the file's own errors arrive: every read of the decoder
+// goes through here and ends as true or false.
+bool tMiNGObject::ReadAt(int64_t pos, void* to, size_t n, bool record) {
+    std::string error;
+    try {
+        File.Seek(pos);
+        size_t got = 0;
+        while (got < n) {
+            const size_t more = File.ReadSome(static_cast<uint8_t*>(to) + got, n - got);
+            if (more == 0) break;
+            got += more;
+        }
+        if (got == n) return true;
+    } catch (const os::IoError& e) {
+        error = e.what();
+    }
+    if (record && !Faulted) {
+        Faulted = true;
+        FaultText = std::move(error);
+    }
+    return false;
+}
+
+int64_t tMiNGObject::FileSizeNow() {
+    try {
+        return File.Size();
+    } catch (const os::IoError&) {
+        return -1;
+    }
+}
+
+bool tMiNGObject::ReadHeaderAt(ChunkHeader& header, int64_t pos, bool record) {
+    header = ChunkHeader{};
+    header.FilePos = pos;
     uint8_t raw[8];
-    File.Seek(pos);
-    File.ReadExact(raw, 8);
+    if (!ReadAt(pos, raw, 8, record)) return false;
     int32_t length;
     std::memcpy(&length, raw, 4);
     length = SwapSigned(length);
-    // A length of 2^31 or more would step backwards and could walk in circles.
-    if (length < 0) throw os::IoError(100, "Chunk length out of range");
+    // A length of 2^31 or more would step backwards and could walk in circles:
+    // the chain leaves the file there.
+    if (length < 0) {
+        if (record && !Faulted) Faulted = true;
+        return false;
+    }
     header.Length = length;
     std::memcpy(header.ChunkType, raw + 4, 4);
-    header.Crc = 0;
-    header.FilePos = pos;
+    return true;
 }
 
 ChunkHeader tMiNGObject::FirstChunkHeader() {
@@ -94,9 +137,8 @@ ChunkHeader tMiNGObject::NextChunkHeader(const ChunkHeader& previous) {
 }
 
 void tMiNGObject::ReadChunkCrc(ChunkHeader& header) {
-    uint32_t crc;
-    File.Seek(header.FilePos + int64_t(header.Length) + 8);
-    File.ReadExact(&crc, 4);
+    uint32_t crc = 0;
+    ReadAt(header.FilePos + int64_t(header.Length) + 8, &crc, 4);
     header.Crc = SwapLong(crc);
 }
 
@@ -104,22 +146,22 @@ uint32_t tMiNGObject::ReadChunk(ChunkRecord& record, const ChunkHeader& header) 
     record.Length = header.Length;
     std::memcpy(record.ChunkType, header.ChunkType, 4);
     record.FilePos = header.FilePos;
-    File.Seek(header.FilePos + 8);
+    const int64_t data = header.FilePos + 8;
     uLong crc = crc32(0L, header.ChunkType, 4);
     if (header.Is("IHDR")) {
-        File.ReadExact(record.Data, 13);
+        ReadAt(data, record.Data, 13);
         crc = crc32(crc, record.Data, 13);
         record.Ihdr.Width = SwapSigned(record.Ihdr.Width);
         record.Ihdr.Height = SwapSigned(record.Ihdr.Height);
     } else if (header.Is("PLTE")) {
         uint8_t entries[768] = {};
         const auto n = uInt(std::min(header.Length, 768));
-        File.ReadExact(entries, n);
+        ReadAt(data, entries, n);
         crc = crc32(crc, entries, n);
         for (int i = 0; i < 256; ++i)
             record.Palette[i] = {entries[3 * i], entries[3 * i + 1], entries[3 * i + 2], 0};
     } else if (header.Is("gAMA")) {
-        File.ReadExact(&record.ImageGamma, 4);
+        ReadAt(data, &record.ImageGamma, 4);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(&record.ImageGamma), 4);
         record.ImageGamma = SwapSigned(record.ImageGamma);
     }
@@ -127,22 +169,38 @@ uint32_t tMiNGObject::ReadChunk(ChunkRecord& record, const ChunkHeader& header) 
     return uint32_t(crc);
 }
 
+void tMiNGObject::FindImageHeader() {
+    if (Stop != DecodeStop::None) return;
+    ScanHeader = FirstChunkHeader();
+    while (!Faulted && !ScanHeader.Is("IHDR")) {
+        ReadChunkCrc(ScanHeader);
+        ScanHeader = NextChunkHeader(ScanHeader);
+    }
+    if (!Faulted) ReadChunk(HeaderChunk, ScanHeader);
+    // A chain that leaves the file before the IHDR (no IHDR, a JNG, a wrong
+    // length) has no image; a read error keeps the system's text.
+    if (Faulted)
+        Halt(DecodeStop::NoImageHeader, FaultText.empty() ? "no PNG image header" : FaultText);
+}
+
 void tMiNGObject::NextDataChunk() {
     if (CurrentChunk.Is("IEND")) return;
     for (;;) {
         CurrentChunk = NextChunkHeader(CurrentChunk);
+        if (Faulted) return; // the data ends here; RefillInput sees it
         if (CurrentChunk.Is("IDAT")) {
-            File.Seek(CurrentChunk.FilePos + 8);
             IdatRemaining = CurrentChunk.Length;
+            IdatPos = CurrentChunk.FilePos + 8;
             return;
         }
         if (CurrentChunk.Is("IEND")) {
-            File.Seek(CurrentChunk.FilePos + 8);
             IdatRemaining = 0;
+            IdatPos = CurrentChunk.FilePos + 8;
             return;
         }
         if (CurrentChunk.Is("PLTE")) {
             ReadChunk(Scratch, CurrentChunk);
+            if (Faulted) return;
             PaletteChunk = Scratch;
             for (PixelValue& p : PaletteChunk.Palette) {
                 p.Red = GammaMap(p.Red, FileGamma, 100000);
@@ -152,6 +210,7 @@ void tMiNGObject::NextDataChunk() {
             TablesChanged = true;
         } else if (CurrentChunk.Is("gAMA")) {
             ReadChunk(Scratch, CurrentChunk);
+            if (Faulted) return;
             for (int i = 0; i < 256; ++i)
                 SampleMap[i] = GammaMap(i, Scratch.ImageGamma, 100000);
             FileGamma = Scratch.ImageGamma;

@@ -35,49 +35,49 @@ void tMiNGObject::EmitRow() {
     for (int32_t i = 0; i < PassWidth; ++i) {
         PixelValue p{};
         switch (Format) {
-        case 0x10:
+        case FormatRgb8:
             p = {m[s[3 * i]], m[s[3 * i + 1]], m[s[3 * i + 2]], 0};
             break;
-        case 0x11:
+        case FormatRgb16:
             p = {m[s[6 * i]], m[s[6 * i + 2]], m[s[6 * i + 4]], 0};
             break;
-        case 0x20:
+        case FormatRgba8:
             p = {m[s[4 * i]], m[s[4 * i + 1]], m[s[4 * i + 2]], s[4 * i + 3]};
             break;
-        case 0x21:
+        case FormatRgba16:
             p = {m[s[8 * i]], m[s[8 * i + 2]], m[s[8 * i + 4]], s[8 * i + 6]};
             break;
-        case 0x30:
+        case FormatGrey8:
             p.Red = p.Green = p.Blue = m[s[i]];
             break;
-        case 0x31:
+        case FormatGrey16:
             p.Red = p.Green = p.Blue = m[s[2 * i]];
             break;
-        case 0x32:
+        case FormatGrey4:
             p.Red = p.Green = p.Blue = m[SubByte(s, i, 4) * 17];
             break;
-        case 0x33:
+        case FormatGrey2:
             p.Red = p.Green = p.Blue = m[SubByte(s, i, 2) * 85];
             break;
-        case 0x34:
+        case FormatGrey1:
             p.Red = p.Green = p.Blue = SubByte(s, i, 1) * 255;
             break;
-        case 0x40:
+        case FormatGreyAlpha8:
             p = {m[s[2 * i]], m[s[2 * i]], m[s[2 * i]], s[2 * i + 1]};
             break;
-        case 0x41: // the one format that bypasses the file gamma
+        case FormatGreyAlpha16: // the one format that bypasses the file gamma
             p = {s[4 * i], s[4 * i], s[4 * i], (s[4 * i + 2] << 8) | s[4 * i + 3]};
             break;
-        case 0x50:
+        case FormatPalette8:
             p = PaletteChunk.Palette[s[i]];
             break;
-        case 0x52:
+        case FormatPalette4:
             p = PaletteChunk.Palette[SubByte(s, i, 4)];
             break;
-        case 0x53:
+        case FormatPalette2:
             p = PaletteChunk.Palette[SubByte(s, i, 2)];
             break;
-        case 0x54:
+        case FormatPalette1:
             p = PaletteChunk.Palette[SubByte(s, i, 1)];
             break;
         default:
@@ -195,62 +195,60 @@ void tMingBMPObject::EmitRow() {
     // streamed into the bitmap.
     uint8_t* bitmapRow = nullptr;
     if (j.dense) {
-        const size_t bytes = 3 * size_t(j.n) + 64;
-        if (OutRow.size() < bytes) OutRow.resize(bytes);
         bitmapRow = j.out;
-        j.out = OutRow.data();
+        j.out = OutputRow;
     }
     const uint8_t* lut = SampleLut;
     switch (Format) {
-    case 0x10:
+    case FormatRgb8:
         StoreRgb(j, lut, 3, 1);
         break;
-    case 0x11:
+    case FormatRgb16:
         StoreRgb(j, lut, 6, 2);
         break;
-    case 0x20:
+    case FormatRgba8:
         StoreRgb(j, lut, 4, 1);
         break;
-    case 0x21:
+    case FormatRgba16:
         StoreRgb(j, lut, 8, 2);
         break;
-    case 0x30:
+    case FormatGrey8:
         StoreGrey(j, lut, 1, true);
         break;
-    case 0x31:
+    case FormatGrey16:
         StoreGrey(j, lut, 2, true);
         break;
-    case 0x32:
+    case FormatGrey4:
         StoreGreyBits(j, lut, 4, 17);
         break;
-    case 0x33:
+    case FormatGrey2:
         StoreGreyBits(j, lut, 2, 85);
         break;
-    case 0x34:
+    case FormatGrey1:
         StoreGreyBits(j, lut, 1, 255);
         break;
-    case 0x40:
+    case FormatGreyAlpha8:
         StoreGrey(j, lut, 2, true);
         break;
-    case 0x41:
+    case FormatGreyAlpha16:
         StoreGrey(j, DisplayGamma, 4, false);
         break; // bypasses the file gamma
-    case 0x50:
+    case FormatPalette8:
         StorePalette(j, PaletteBgr, 8);
         break;
-    case 0x52:
+    case FormatPalette4:
         StorePalette(j, PaletteBgr, 4);
         break;
-    case 0x53:
+    case FormatPalette2:
         StorePalette(j, PaletteBgr, 2);
         break;
-    case 0x54:
+    case FormatPalette1:
         StorePalette(j, PaletteBgr, 1);
         break;
     default:
         break;
     }
-    if (bitmapRow) rowstore::StreamCopy(bitmapRow, OutRow.data(), 3 * size_t(j.n));
+    if (bitmapRow) rowstore::StreamCopy(bitmapRow, OutputRow, 3 * size_t(j.n));
 }
 
 void tMingBMPObject::CompleteBitmap() {

@@ -11,6 +11,14 @@
 
 namespace qel {
 
+const PixelFormatEntry PixelFormats[15] = {
+    {FormatRgb8, 2, 8, 24},       {FormatRgb16, 2, 16, 48},       {FormatRgba8, 6, 8, 32},
+    {FormatRgba16, 6, 16, 64},    {FormatGrey8, 0, 8, 8},         {FormatGrey16, 0, 16, 16},
+    {FormatGrey4, 0, 4, 4},       {FormatGrey2, 0, 2, 2},         {FormatGrey1, 0, 1, 1},
+    {FormatGreyAlpha8, 4, 8, 16}, {FormatGreyAlpha16, 4, 16, 32}, {FormatPalette8, 3, 8, 8},
+    {FormatPalette4, 3, 4, 4},    {FormatPalette2, 3, 2, 2},      {FormatPalette1, 3, 1, 1},
+};
+
 const PassGeometry PassTable[8] = {
     {0, 0, 1, 1}, {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
     {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2},
@@ -18,36 +26,15 @@ const PassGeometry PassTable[8] = {
 
 namespace {
 
+const PixelFormatEntry* EntryOf(int32_t format) {
+    for (const PixelFormatEntry& e : PixelFormats)
+        if (e.Format == format) return &e;
+    return nullptr;
+}
+
 int BitsPerPixel(int32_t format) {
-    switch (format) {
-    case 0x10:
-        return 24;
-    case 0x11:
-        return 48;
-    case 0x20:
-        return 32;
-    case 0x21:
-        return 64;
-    case 0x30:
-    case 0x50:
-        return 8;
-    case 0x31:
-    case 0x40:
-        return 16;
-    case 0x32:
-    case 0x52:
-        return 4;
-    case 0x33:
-    case 0x53:
-        return 2;
-    case 0x34:
-    case 0x54:
-        return 1;
-    case 0x41:
-        return 32;
-    default:
-        return 0;
-    }
+    const PixelFormatEntry* e = EntryOf(format);
+    return e ? e->BitsPerPixel : 0;
 }
 
 int64_t PassWidthOf(int32_t pass, int64_t width) {
@@ -63,44 +50,18 @@ size_t RowStride(int32_t rowBytes) {
     return (size_t(rowBytes) + RowSlack + 15) / 16 * 16;
 }
 
+// Two row buffers, the staging area and one output row of 24-bit pixels, with
+// room to align them.
+size_t RowBlockBytes(size_t stride, int32_t width) {
+    return 2 * stride + 32 + tMiNGObject::StageSize + 3 * size_t(width) + RowSlack;
+}
+
 } // namespace
 
 int32_t tMiNGObject::FormatOf(int colourType, int bitDepth) {
-    switch (colourType) {
-    case 2:
-        return bitDepth == 8 ? 0x10 : bitDepth == 16 ? 0x11 : 0;
-    case 6:
-        return bitDepth == 8 ? 0x20 : bitDepth == 16 ? 0x21 : 0;
-    case 0:
-        switch (bitDepth) {
-        case 8:
-            return 0x30;
-        case 16:
-            return 0x31;
-        case 4:
-            return 0x32;
-        case 2:
-            return 0x33;
-        case 1:
-            return 0x34;
-        }
-        return 0;
-    case 4:
-        return bitDepth == 8 ? 0x40 : bitDepth == 16 ? 0x41 : 0;
-    case 3:
-        switch (bitDepth) {
-        case 8:
-            return 0x50;
-        case 4:
-            return 0x52;
-        case 2:
-            return 0x53;
-        case 1:
-            return 0x54;
-        }
-        return 0;
-    }
-    return 0;
+    for (const PixelFormatEntry& e : PixelFormats)
+        if (e.ColourType == colourType && e.BitDepth == bitDepth) return e.Format;
+    return FormatNone;
 }
 
 int64_t RowDataBytes(int32_t format, int64_t width) {
@@ -110,7 +71,7 @@ int64_t RowDataBytes(int32_t format, int64_t width) {
 
 const char* tMiNGObject::RefuseReason(const IhdrLayout& ihdr) {
     const int32_t format = FormatOf(ihdr.ColourType, ihdr.BitDepth);
-    if (format == 0) return "unsupported colour type and bit depth";
+    if (format == FormatNone) return "unsupported colour type and bit depth";
     if (ihdr.Interlace > 1) return "unsupported interlace method";
     if (ihdr.Width <= 0 || ihdr.Height <= 0) return "invalid image size";
     // The bitmap width is rounded up to 4 and must stay a signed 32-bit value.
@@ -128,7 +89,7 @@ void tMiNGObject::Halt(DecodeStop why, std::string reason) {
 void tMiNGObject::FreeRowBuffers() {
     std::free(RowBlock);
     RowBlock = nullptr;
-    RowBufferA = RowBufferB = CurrentRow = PreviousRow = Staged = nullptr;
+    RowBufferA = RowBufferB = CurrentRow = PreviousRow = Staged = OutputRow = nullptr;
     StagePos = StageEnd = 0;
 }
 
@@ -138,7 +99,7 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     ImageHeader = header;
     Row = 0;
     ImageWidth = header.Ihdr.Width;
-    Format = 0;
+    Format = FormatNone;
     RowsDecoded = 0;
     Stop = DecodeStop::None;
     StopReason.clear();
@@ -148,9 +109,10 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     FileSize = -1;
     TablesChanged = true;
     if (const char* why = RefuseReason(header.Ihdr)) {
-        const bool unsupported = FormatOf(header.Ihdr.ColourType, header.Ihdr.BitDepth) == 0 ||
-                                 header.Ihdr.Interlace > 1;
-        if (unsupported) Status = 5;
+        const bool unsupported =
+            FormatOf(header.Ihdr.ColourType, header.Ihdr.BitDepth) == FormatNone ||
+            header.Ihdr.Interlace > 1;
+        if (unsupported) Status = StatusUnsupported;
         Halt(DecodeStop::Refused, why);
         return;
     }
@@ -159,7 +121,7 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     FilterBpp = std::max(1, BitsPerPixel(Format) / 8);
 
     const size_t stride = RowStride(RowBytes);
-    RowBlock = static_cast<uint8_t*>(std::calloc(1, 2 * stride + 16 + StageSize));
+    RowBlock = static_cast<uint8_t*>(std::calloc(1, RowBlockBytes(stride, ImageWidth)));
     if (!RowBlock) {
         Halt(DecodeStop::Refused, "too large");
         return;
@@ -170,6 +132,7 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     RowBufferA = first;
     RowBufferB = first + stride;
     Staged = RowBufferB + stride;
+    OutputRow = Staged + StageSize + 1; // on a 16-byte boundary too
     StagePos = StageEnd = 0;
     IdatRemaining = 0;
 
@@ -233,15 +196,6 @@ void tMiNGObject::DecodeRow() {
     }
 }
 
-void tMiNGObject::Refill() {
-    try {
-        RefillInput();
-    } catch (const os::IoError& e) {
-        InputEnded = true;
-        if (e.Code != 100) InputError = e.what();
-    }
-}
-
 // Rows take their bytes from Staged, which the inflater fills up to the end of
 // the current input piece: inflating straight into each row would run the
 // inflater's slow path at the end of every row.
@@ -259,7 +213,7 @@ bool tMiNGObject::InflateRow() {
             // next chunk, and applies what lies before it, even at a row's end.
             if (StagePos == StageEnd && Stream->InputLeft() == 0 && !InputEnded &&
                 Stream->Result() == Inflater::Outcome::More)
-                Refill();
+                RefillInput();
             return true;
         }
         // The staged bytes are used up; whatever stopped the inflater counts now.
@@ -273,23 +227,30 @@ bool tMiNGObject::InflateRow() {
             return false;
         }
         // Once the input has ended, what the inflater holds is still drained.
-        if (Stream->InputLeft() == 0 && !InputEnded) Refill();
+        if (Stream->InputLeft() == 0 && !InputEnded) RefillInput();
         const uInt room = RowAtATime ? uInt(need) : StageSize;
         StagePos = 0;
         StageEnd = uInt(Stream->Inflate(Staged, room));
     }
 }
 
+// The next piece of image data into InputBuffer; where there is none (the
+// chain ends, a piece runs past the end of the file, a read error) the input
+// has ended, with the system's text when it was an error.
 void tMiNGObject::RefillInput() {
     if (IdatRemaining <= 0) {
         NextDataChunk();
-        while (CurrentChunk.Is("IDAT") && CurrentChunk.Length == 0)
+        while (!Faulted && CurrentChunk.Is("IDAT") && CurrentChunk.Length == 0)
             NextDataChunk();
     }
     const int32_t n = std::min(IdatRemaining, int32_t(sizeof InputBuffer));
-    if (n < 0) throw os::IoError(100, "image data ends early");
     // A piece that runs past the end of the file is a read error: none of it is used.
-    File.ReadExact(InputBuffer, size_t(n));
+    if (Faulted || n < 0 || !ReadAt(IdatPos, InputBuffer, size_t(n))) {
+        InputEnded = true;
+        InputError = FaultText;
+        return;
+    }
+    IdatPos += n;
     Stream->Feed(InputBuffer, size_t(n));
     IdatRemaining -= int32_t(sizeof InputBuffer);
     RowAtATime = NextRefillMatters();
@@ -297,26 +258,21 @@ void tMiNGObject::RefillInput() {
 
 // Whether the refill after this piece changes what later rows show: a PLTE or
 // gAMA on the walk to the next IDAT, or a read error (a broken chain, a piece
-// past the end of the file).
+// past the end of the file). The walk ahead leaves no fault behind.
 bool tMiNGObject::NextRefillMatters() {
     if (!CurrentChunk.Is("IDAT")) return false;
     constexpr int32_t piece = int32_t(sizeof InputBuffer);
-    try {
-        if (FileSize < 0) FileSize = File.Size();
-        if (IdatRemaining > 0) // the next piece of this chunk
-            return CurrentChunk.FilePos + 8 + (CurrentChunk.Length - IdatRemaining) +
-                       std::min(IdatRemaining, piece) >
-                   FileSize;
-        ChunkHeader at = CurrentChunk;
-        for (;;) {
-            at = NextChunkHeader(at);
-            if (at.Is("IEND")) return false;
-            if (at.Is("PLTE") || at.Is("gAMA")) return true;
-            if (at.Is("IDAT") && at.Length > 0)
-                return at.FilePos + 8 + std::min(at.Length, piece) > FileSize;
-        }
-    } catch (const os::IoError&) {
-        return true;
+    if (FileSize < 0) FileSize = FileSizeNow();
+    if (FileSize < 0) return true;
+    if (IdatRemaining > 0) // the next piece of this chunk
+        return IdatPos + std::min(IdatRemaining, piece) > FileSize;
+    ChunkHeader at = CurrentChunk;
+    for (;;) {
+        if (!ReadHeaderAt(at, at.FilePos + int64_t(at.Length) + 12, false)) return true;
+        if (at.Is("IEND")) return false;
+        if (at.Is("PLTE") || at.Is("gAMA")) return true;
+        if (at.Is("IDAT") && at.Length > 0)
+            return at.FilePos + 8 + std::min(at.Length, piece) > FileSize;
     }
 }
 

@@ -45,16 +45,56 @@ struct ChunkRecord : ChunkHeader {
     };
 };
 
-enum FileKinds : int32_t {
-    KindUnknown = 0,
-    KindMng = 1,
-    KindPng = 2,
-    KindJng = 3,
-    KindClosed = 255
+// The class of a file's signature.
+enum class FileKinds : int32_t { Unknown = 0, Mng = 1, Png = 2, Jng = 3, Closed = 255 };
+
+// Status after a failure; never cleared.
+enum DecoderStatus : int32_t {
+    StatusNone = 0,
+    StatusOpenFailed = 3,
+    StatusUnsupported = 5, // colour type and bit depth, or interlace method
 };
 
-// Why decoding stopped before the last row; Refused never decodes a row.
-enum class DecodeStop { None, Refused, CorruptData, DataEnded, Cancelled };
+// The pixel formats the decoder switches on: 0xTD, T the colour type's row of
+// the table below, D the depth within it.
+enum PixelFormat : int32_t {
+    FormatNone = 0,
+    FormatRgb8 = 0x10,
+    FormatRgb16 = 0x11,
+    FormatRgba8 = 0x20,
+    FormatRgba16 = 0x21,
+    FormatGrey8 = 0x30,
+    FormatGrey16 = 0x31,
+    FormatGrey4 = 0x32,
+    FormatGrey2 = 0x33,
+    FormatGrey1 = 0x34,
+    FormatGreyAlpha8 = 0x40,
+    FormatGreyAlpha16 = 0x41,
+    FormatPalette8 = 0x50,
+    FormatPalette4 = 0x52,
+    FormatPalette2 = 0x53,
+    FormatPalette1 = 0x54,
+};
+
+struct PixelFormatEntry {
+    PixelFormat Format;
+    uint8_t ColourType, BitDepth, BitsPerPixel;
+};
+// Every supported colour type and bit depth, once.
+extern const PixelFormatEntry PixelFormats[15];
+
+// How a decode ended: None after the last row; every other way has its reason
+// in StopReason. OpenFailed and NoImageHeader end it before the image header
+// is used, Refused before any row.
+enum class DecodeStop {
+    None,
+    OpenFailed,
+    NoImageHeader,
+    Refused,
+    CorruptData,
+    DataEnded,
+    Cancelled
+};
 
 class tMiNGObject {
   public:
@@ -74,6 +114,10 @@ class tMiNGObject {
     void ReadChunkCrc(ChunkHeader& header);
     uint32_t ReadChunk(ChunkRecord& record, const ChunkHeader& header);
     void NextDataChunk();
+    // ScanHeader from the first chunk on to the first IHDR (everything before
+    // it skipped: an MNG shows its first image), read into HeaderChunk; a chain
+    // that leaves the file first halts the decode with NoImageHeader.
+    void FindImageHeader();
     static int32_t GammaMap(int32_t v, int32_t a, int32_t b);
 
     // Image data.
@@ -86,10 +130,10 @@ class tMiNGObject {
     static const char* RefuseReason(const IhdrLayout& ihdr);
     static int32_t FormatOf(int colourType, int bitDepth);
 
-    int32_t Status = 0;
+    int32_t Status = StatusNone;
     os::BinaryFile File;
-    std::string OpenError; // the open failure's text, when Status is 3
-    int32_t FileKind = KindClosed;
+    std::string OpenError; // the open failure's text, when Status is StatusOpenFailed
+    FileKinds FileKind = FileKinds::Closed;
     ChunkHeader ScanHeader;
     ChunkRecord HeaderChunk;
     ChunkRecord PaletteChunk;
@@ -129,19 +173,33 @@ class tMiNGObject {
     // Set when SampleMap or the palette changed, so row stores can refresh
     // tables derived from them.
     bool TablesChanged = true;
+    // Room for one row of 24-bit output pixels (and a little slack), part of
+    // the row buffers' block.
+    uint8_t* OutputRow = nullptr;
+
+  public:
+    static constexpr uInt StageSize = 65536;
 
   private:
     bool InflateRow();
-    void Refill(); // RefillInput, with the end of the data recorded instead of thrown
     void RefillInput();
     void FreeRowBuffers();
     void Halt(DecodeStop why, std::string reason);
-    void ReadHeaderAt(ChunkHeader& header, int64_t pos);
+    // n bytes at pos; false when the file ends first or the system reports an
+    // error. With record, the first failure of the file becomes its fault.
+    bool ReadAt(int64_t pos, void* to, size_t n, bool record = true);
+    bool ReadHeaderAt(ChunkHeader& header, int64_t pos, bool record = true);
+    int64_t FileSizeNow(); // -1 when the system cannot tell
+
+    // The first read of this file that failed (the chunk chain leaves the file,
+    // or a read error with the system's text in FaultText); reset by OpenFile.
+    bool Faulted = false;
+    std::string FaultText;
+    int64_t IdatPos = 0; // file offset of the current IDAT's next unread byte
 
     ChunkRecord Scratch;
-    uint8_t* RowBlock = nullptr; // both row buffers and Staged in one allocation
-    static constexpr uInt StageSize = 65536;
-    uint8_t* Staged = nullptr; // inflated bytes not yet taken by a row
+    uint8_t* RowBlock = nullptr; // both row buffers, Staged and OutputRow in one allocation
+    uint8_t* Staged = nullptr;   // inflated bytes not yet taken by a row
     uInt StagePos = 0, StageEnd = 0;
     bool InputEnded = false; // the last refill hit the end of the image data
     // The piece in InputBuffer is inflated one row at a time, so that the walk
@@ -176,7 +234,6 @@ class tMingBMPObject : public tMiNGObject {
     void RefreshTables();
     uint8_t SampleLut[256] = {};     // DisplayGamma[SampleMap[i]]
     bool SampleIdentity = false;     // SampleLut maps every value to itself
-    std::vector<uint8_t> OutRow;     // a full row before it goes into the bitmap
     uint8_t PaletteBgr[256][4] = {}; // DisplayGamma of each palette entry, blue first
 };
 
