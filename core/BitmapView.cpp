@@ -62,30 +62,45 @@ LoadResult BitmapViewClass::LoadBmp(PictureBuffer& into, const LoadRequest& in) 
         if (compact && (f.Coding == pm::BitmapCoding::BitFields || 40 + table > InfoRoom))
             return LoadResult::Failed("bitmap header too long");
 
-        // Uncompressed rows are stored in full (missing ones as zero bytes); an
-        // RLE stream as the file has it.
+        // Uncompressed rows are stored in full (missing ones as zero bytes). An
+        // RLE stream is read as far as its codes can reach (4 bytes a pixel at
+        // the most, no-op deltas aside) and expanded once, here, into the
+        // uncompressed rows of its bit count: painting then reads only the
+        // pixels it shows.
+        const bool rle = f.RowBytes == 0;
+        const int64_t rowBytes = rle ? (int64_t(f.Width) * f.BitCount + 31) / 32 * 4 : f.RowBytes;
         const int64_t available = size - offBits;
-        int64_t stored = available;
-        if (f.RowBytes && __builtin_mul_overflow(f.RowBytes, int64_t(f.Height), &stored))
-            throw PictureTooLarge();
-        if (available < std::max<int64_t>(f.RowBytes, 1))
+        if (available < (rle ? 1 : rowBytes))
             return LoadResult::Failed("file ends before the first row");
-        const int64_t copied = std::min(stored, available);
+        int64_t stored;
+        if (__builtin_mul_overflow(rowBytes, int64_t(f.Height), &stored)) throw PictureTooLarge();
+        const int64_t pixels = int64_t(f.Width) * f.Height;
+        const int64_t reach = pixels > available / 4 ? available : 4 * pixels + 2 * f.Height + 2;
+        const int64_t codes = rle ? std::min(available, reach) : 0;
+        const int64_t copied = rle ? codes : std::min(stored, available);
         int64_t needed;
-        if (__builtin_add_overflow(int64_t(pic::Bits), stored, &needed)) throw PictureTooLarge();
+        if (__builtin_add_overflow(int64_t(pic::Bits), stored, &needed) ||
+            !LoadLimit(in.MaxPixels, codes).Admits(needed))
+            throw PictureTooLarge();
+        std::vector<uint8_t> stream(static_cast<size_t>(codes));
         into.EnsureAllocSize(needed);
 
         into.BitsLength = 0; // nothing valid until the bits are in
         into.TableUse = ColourTableUse::File;
         uint8_t* bits = into.Bits();
+        uint8_t* const readTo = rle ? stream.data() : bits;
         file.Seek(offBits);
         for (int64_t done = 0; done < copied;) {
             if (in.CancelRequested()) return LoadResult::Failed("cancelled");
             const size_t n = size_t(std::min<int64_t>(copied - done, ReadChunk));
-            file.ReadExact(bits + done, n);
+            file.ReadExact(readTo + done, n);
             done += int64_t(n);
         }
-        std::fill(bits + copied, bits + stored, uint8_t(0));
+        std::fill(bits + (rle ? 0 : copied), bits + stored, uint8_t(0));
+        int64_t decoded = 0;
+        const pm::RleEnd end = rle ? pm::ScanRle(f, stream.data(), stream.size(), &decoded, bits)
+                                   : pm::RleEnd::EndOfBitmap;
+        stream = {};
 
         uint8_t* to = into.Data() + pic::Info;
         if (!compact) {
@@ -99,20 +114,20 @@ LoadResult BitmapViewClass::LoadBmp(PictureBuffer& into, const LoadRequest& in) 
         pic::Put32(into.Data(), pic::PictureWidth, f.Width);
         pic::Put32(into.Data(), pic::PictureHeight, f.TopDown ? -f.Height : f.Height);
         into.BitsLength = stored;
+        if (rle) {
+            pic::Put32(to, 16, 0); // ulCompression: none; RLE needs a header that has it
+            if (f.HeaderBytes >= 24)
+                pic::Put32(to, 20, int32_t(stored)); // cbImage; fits: needed did
+        }
 
-        if (f.RowBytes) {
-            if (copied < stored) return LoadResult::Partial("file ends before the last row");
-        } else {
-            int64_t decoded = 0;
-            const pm::RleEnd end = pm::ScanRle(f, bits, size_t(stored), &decoded);
-            if (end != pm::RleEnd::EndOfBitmap) {
-                // Partial only when some of the picture came out of the codes.
-                std::string why = end == pm::RleEnd::DataEnded
-                                      ? "file ends before the end of the bitmap"
-                                      : "damaged RLE data";
-                return decoded ? LoadResult::Partial(std::move(why))
-                               : LoadResult::Failed(std::move(why));
-            }
+        if (!rle && copied < stored) return LoadResult::Partial("file ends before the last row");
+        if (end != pm::RleEnd::EndOfBitmap) {
+            // Partial only when some of the picture came out of the codes.
+            std::string why = end == pm::RleEnd::DataEnded
+                                  ? "file ends before the end of the bitmap"
+                                  : "damaged RLE data";
+            return decoded ? LoadResult::Partial(std::move(why))
+                           : LoadResult::Failed(std::move(why));
         }
         return LoadResult::Done();
     } catch (const PictureTooLarge& e) {

@@ -9,6 +9,7 @@
 #include "platform/os/File.h"
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 
@@ -22,8 +23,14 @@ namespace {
 
 constexpr size_t InputChunk = 8388608; // bytes per read of the data source
 constexpr int RowsPerRead = 16;        // rows handed to one jpeg_read_scanlines
+// More scans than a progressive file needs (at most a few dozen in practice):
+// each one is a full pass over the coefficients.
+constexpr int MaxScans = 500;
 
 enum class OutputForm { Colour, Grey, Cmyk };
+
+// Why the library was left through longjmp other than by its own error.
+enum class Interrupt { None, Cancelled, TooManyScans };
 
 struct JpegOutput {
     JSAMPARRAY SampleRow; // CMYK only: one row of four-sample pixels before conversion
@@ -38,6 +45,10 @@ struct JpegStateRecord {
     jpeg_decompress_struct Info{};
     jpeg_error_mgr Error{};
     jpeg_source_mgr Source{};
+    jpeg_progress_mgr Progress{};
+    const LoadRequest* Request = nullptr;
+    Interrupt Stopped = Interrupt::None;
+    bool OutOfMemory = false; // the library's own limit or allocation failed
     JpegOutput* Output = nullptr;
     std::jmp_buf Jump{};
     os::BinaryFile File;
@@ -96,9 +107,39 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 
 [[noreturn]] void FatalError(j_common_ptr cinfo) {
     JpegStateRecord& s = StateOf(cinfo);
+    // With no backing store, work areas beyond max_memory_to_use end here.
+    const int code = cinfo->err->msg_code;
+    s.OutOfMemory = code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY;
     (*cinfo->err->format_message)(cinfo, s.Fatal);
     WriteLine(s.Fatal);
     std::longjmp(s.Jump, 1);
+}
+
+// Called by the library between pieces of work, also while jpeg_start_decompress
+// reads every scan of a progressive file before the first row.
+void MonitorProgress(j_common_ptr cinfo) {
+    JpegStateRecord& s = StateOf(cinfo);
+    if (s.Request->CancelRequested())
+        s.Stopped = Interrupt::Cancelled;
+    else if (s.Info.input_scan_number > MaxScans)
+        s.Stopped = Interrupt::TooManyScans;
+    else
+        return;
+    std::longjmp(s.Jump, 1);
+}
+
+// The coefficient arrays a file with several scans keeps for the whole picture,
+// as the library sizes them: whole MCUs of 64 coefficients of 2 bytes.
+int64_t CoefficientBytes(j_decompress_ptr cinfo) {
+    if (!jpeg_has_multiple_scans(cinfo)) return 0;
+    int64_t bytes = 0;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        const jpeg_component_info& k = cinfo->comp_info[c];
+        const int64_t w = (int64_t(k.width_in_blocks) + k.h_samp_factor - 1) / k.h_samp_factor;
+        const int64_t h = (int64_t(k.height_in_blocks) + k.v_samp_factor - 1) / k.v_samp_factor;
+        bytes += w * k.h_samp_factor * h * k.v_samp_factor * int64_t(sizeof(JBLOCK));
+    }
+    return bytes;
 }
 
 // The data source: reads of up to 8 MiB; otherwise as the library's file source.
@@ -208,7 +249,8 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     j_decompress_ptr cinfo = &s.Info;
     if (setjmp(s.Jump)) return Outcome::Fatal;
     jpeg_create_decompress(cinfo);
-    cinfo->client_data = &s; // kept by jpeg_create_decompress, but set it anyway
+    cinfo->client_data = &s;       // kept by jpeg_create_decompress, but set it anyway
+    cinfo->progress = &s.Progress; // not kept
 
     try {
         s.File.Open(in.FileName);
@@ -259,12 +301,19 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     out->PadBytes = int32_t(out->RowWidth - width * bytesPerPixel);
     out->SampleRow = nullptr;
 
-    // Size the bitmap before the library allocates its own large buffers.
+    // Size the bitmap before the library allocates its own large buffers; the
+    // bitmap, the input buffer and the coefficient arrays share the limit, and
+    // the library's own accounting holds its work areas to what is left.
+    const LoadLimit limit(in.MaxPixels, int64_t(s.BufferSize) + CoefficientBytes(cinfo));
+    const int64_t bitmap =
+        PictureBuffer::BytesFor(int32_t(width), int32_t(height), int(bytesPerPixel));
+    if (!limit.Admits(bitmap)) return Outcome::TooLarge;
+    cinfo->mem->max_memory_to_use = long(std::min<int64_t>(limit.Bytes() - bitmap, LONG_MAX));
     try {
         if (form == OutputForm::Grey)
-            into.PrepareBitmap8(int32_t(width), int32_t(height), in.MaxPixels, in.GammaPalette);
+            into.PrepareBitmap8(int32_t(width), int32_t(height), limit, in.GammaPalette);
         else
-            into.PrepareBitmap24(int32_t(width), int32_t(height), in.MaxPixels);
+            into.PrepareBitmap24(int32_t(width), int32_t(height), limit);
     } catch (const PictureTooLarge&) {
         return Outcome::TooLarge;
     }
@@ -320,6 +369,11 @@ LoadResult JpegViewClass::LoadJpeg(PictureBuffer& into, const LoadRequest& in) {
     s.Error.emit_message = EmitMessage;
     s.Error.output_message = OutputMessage;
     s.Info.client_data = &s;
+    s.Request = &in;
+    s.Stopped = Interrupt::None;
+    s.OutOfMemory = false;
+    s.Progress = {};
+    s.Progress.progress_monitor = MonitorProgress;
 
     const Outcome outcome = Decode(s, into, in);
     jpeg_destroy_decompress(&s.Info); // frees JpegOutput and the input buffer
@@ -339,7 +393,15 @@ LoadResult JpegViewClass::LoadJpeg(PictureBuffer& into, const LoadRequest& in) {
     case Outcome::Fatal:
         break;
     }
-    return LoadResult::Failed(s.Fatal);
+    switch (s.Stopped) {
+    case Interrupt::Cancelled:
+        return LoadResult::Failed("cancelled");
+    case Interrupt::TooManyScans:
+        return LoadResult::Failed("too many scans");
+    case Interrupt::None:
+        break;
+    }
+    return LoadResult::Failed(s.OutOfMemory ? PictureTooLarge().what() : s.Fatal);
 }
 
 } // namespace qel

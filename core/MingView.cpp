@@ -44,7 +44,8 @@ LoadResult MingViewClass::LoadPng(PictureBuffer& into, const LoadRequest& in) {
     if (d.Stop == DecodeStop::None && !tMiNGObject::RefuseReason(ihdr)) {
         const int32_t padded = (ihdr.Width + 3) / 4 * 4; // RefuseReason keeps this in range
         try {
-            into.PrepareBitmap24(padded, ihdr.Height, in.MaxPixels);
+            into.PrepareBitmap24(padded, ihdr.Height,
+                                 LoadLimit(in.MaxPixels, tMiNGObject::WorkingBytes(ihdr)));
         } catch (const PictureTooLarge& e) {
             return LoadResult::Failed(e.what());
         }

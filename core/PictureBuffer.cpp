@@ -34,14 +34,26 @@ void PictureBuffer::SetShownSize(int32_t width, int32_t height) {
     pic::Put32(Block, pic::ShownHeight, height);
 }
 
-void PictureBuffer::EnsureBufferSize(int32_t width, int32_t height, int64_t maxPixels,
-                                     int bytesPerPixel) {
-    if (width <= 0 || height <= 0) throw PictureTooLarge();
+int64_t LoadLimit::Bytes() const {
+    return MaxPixels > std::numeric_limits<int64_t>::max() / 4 ? std::numeric_limits<int64_t>::max()
+                                                               : MaxPixels * 4;
+}
+
+bool LoadLimit::Admits(int64_t bufferBytes) const {
+    return bufferBytes >= 0 && Working >= 0 && bufferBytes <= Bytes() - std::min(Working, Bytes());
+}
+
+int64_t PictureBuffer::BytesFor(int32_t width, int32_t height, int bytesPerPixel) {
+    if (width <= 0 || height <= 0) return -1;
     const int64_t pixels = int64_t(width) * height;
-    if (pixels > maxPixels) throw PictureTooLarge();
-    // width * height * 3 + 7112, or the header plus the padded rows when larger.
-    int64_t needed = pixels * 3 + 7112;
-    needed = std::max(needed, pic::Bits + PaddedRow(width, bytesPerPixel) * height);
+    return std::max(pixels * 3 + 7112, pic::Bits + PaddedRow(width, bytesPerPixel) * height);
+}
+
+void PictureBuffer::EnsureBufferSize(int32_t width, int32_t height, const LoadLimit& limit,
+                                     int bytesPerPixel) {
+    const int64_t needed = BytesFor(width, height, bytesPerPixel);
+    if (needed < 0 || int64_t(width) * height > limit.MaxPixels || !limit.Admits(needed))
+        throw PictureTooLarge();
     EnsureAllocSize(needed);
 }
 
@@ -67,16 +79,16 @@ static void FillInfo(uint8_t* p, int32_t width, int32_t height, uint16_t bitCoun
     pic::Put32(p, pic::PictureHeight, height);
 }
 
-void PictureBuffer::PrepareBitmap24(int32_t width, int32_t height, int64_t maxPixels) {
-    EnsureBufferSize(width, height, maxPixels);
+void PictureBuffer::PrepareBitmap24(int32_t width, int32_t height, const LoadLimit& limit) {
+    EnsureBufferSize(width, height, limit);
     FillInfo(Block, width, height, 24, int64_t(width) * height * 3);
     BitsLength = PaddedRow(width, 3) * height;
     TableUse = ColourTableUse::Unused;
 }
 
-void PictureBuffer::PrepareBitmap8(int32_t width, int32_t height, int64_t maxPixels,
+void PictureBuffer::PrepareBitmap8(int32_t width, int32_t height, const LoadLimit& limit,
                                    const GreyPalette& palette) {
-    EnsureBufferSize(width, height, maxPixels, 1);
+    EnsureBufferSize(width, height, limit, 1);
     FillInfo(Block, width, height, 8, int64_t(width) * height);
     BitsLength = PaddedRow(width, 1) * height;
     SetColourTable(palette);

@@ -45,6 +45,21 @@ inline void Put16(uint8_t* p, int32_t at, uint16_t v) {
 
 constexpr int64_t DefaultMaxPixels = 700'000'000;
 
+// What one load may take (--max-megapixels): a bitmap of at most MaxPixels
+// pixels, and MaxPixels × 4 bytes of memory for the picture buffer and the
+// reader's own working memory together.
+struct LoadLimit {
+    int64_t MaxPixels = DefaultMaxPixels;
+    int64_t Working = 0; // bytes the reader takes besides the picture buffer
+
+    // A plain pixel count is a limit with no working memory yet.
+    LoadLimit(int64_t maxPixels = DefaultMaxPixels, int64_t working = 0)
+        : MaxPixels(maxPixels), Working(working) {}
+    int64_t Bytes() const;
+    // Whether a picture buffer of bufferBytes fits beside the working memory.
+    bool Admits(int64_t bufferBytes) const;
+};
+
 // A grey ramp after gamma: all four bytes of entry i hold the displayed value of i.
 using GreyPalette = uint8_t[256][4];
 
@@ -77,16 +92,21 @@ class PictureBuffer {
     int32_t PictureHeight() const { return pic::Get32(Block, pic::PictureHeight); } // < 0: top-down
     void SetShownSize(int32_t width, int32_t height);
 
-    // Throws PictureTooLarge when the size is invalid, beyond maxPixels, beyond
-    // the buffer's signed 32-bit sizes, or cannot be allocated. bytesPerPixel
-    // gives the rows the caller writes (1 for the 8-bit form).
-    void EnsureBufferSize(int32_t width, int32_t height, int64_t maxPixels, int bytesPerPixel = 3);
+    // The block a picture of this size needs: width × height × 3 + 7112 bytes,
+    // or the header and the padded rows of bytesPerPixel when that is more.
+    // -1 for a size that is no picture.
+    static int64_t BytesFor(int32_t width, int32_t height, int bytesPerPixel = 3);
+    // Throws PictureTooLarge when the size is invalid, beyond the limit's pixels
+    // or memory, beyond the buffer's signed 32-bit sizes, or cannot be
+    // allocated. bytesPerPixel gives the rows the caller writes (1 for 8-bit).
+    void EnsureBufferSize(int32_t width, int32_t height, const LoadLimit& limit,
+                          int bytesPerPixel = 3);
     // Grows the block to at least `needed` bytes (never shrinks); PictureTooLarge
     // beyond the signed 32-bit AllocSize or when memory runs out. The block may move.
     void EnsureAllocSize(int64_t needed);
-    void PrepareBitmap24(int32_t width, int32_t height, int64_t maxPixels);
+    void PrepareBitmap24(int32_t width, int32_t height, const LoadLimit& limit);
     // The 8-bit grey form, with palette as its colour table.
-    void PrepareBitmap8(int32_t width, int32_t height, int64_t maxPixels,
+    void PrepareBitmap8(int32_t width, int32_t height, const LoadLimit& limit,
                         const GreyPalette& palette);
     void SetColourTable(const GreyPalette& palette);
 

@@ -128,6 +128,9 @@ class tMiNGObject {
 
     // The reason an image header is refused, or nullptr when it can be decoded.
     static const char* RefuseReason(const IhdrLayout& ihdr);
+    // The memory a decode of an image RefuseReason accepts takes besides the
+    // bitmap: the row buffers' block and the inflater's state.
+    static int64_t WorkingBytes(const IhdrLayout& ihdr);
     static int32_t FormatOf(int colourType, int bitDepth);
 
     int32_t Status = StatusNone;

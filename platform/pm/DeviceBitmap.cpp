@@ -204,10 +204,22 @@ std::string ReadBitmapFormat(const uint8_t* info, size_t infoBytes, BitmapFormat
     return "";
 }
 
-RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes, int64_t* pixels) {
+RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes, int64_t* pixels,
+               uint8_t* rows) {
+    const int64_t rowBytes = (int64_t(format.Width) * format.BitCount + 31) / 32 * 4;
+    const bool four = format.Coding == BitmapCoding::Rle4;
     int64_t count = 0;
-    const RleEnd end =
-        WalkRle(format, bits, bitsBytes, [&count](int64_t, int64_t, int) { ++count; });
+    const RleEnd end = WalkRle(format, bits, bitsBytes, [&](int64_t x, int64_t y, unsigned index) {
+        ++count;
+        if (!rows) return;
+        uint8_t* row = rows + y * rowBytes;
+        if (!four)
+            row[x] = uint8_t(index);
+        else if (x & 1)
+            row[x / 2] = uint8_t((row[x / 2] & 0xF0) | index);
+        else
+            row[x / 2] = uint8_t((row[x / 2] & 0x0F) | index << 4);
+    });
     if (pixels) *pixels = count;
     return end;
 }

@@ -44,9 +44,12 @@ enum class RleEnd { EndOfBitmap, DataEnded, BadCode };
 // Walks the RLE codes without writing pixels: EndOfBitmap when an end-of-bitmap
 // code (or the last row) is reached, DataEnded when the bytes run out first,
 // BadCode when a code runs past the row or the bitmap. *pixels, when given,
-// counts the pixels the codes set before the walk ended.
+// counts the pixels the codes set before the walk ended. rows, when given, gets
+// those pixels as the uncompressed form of the same bit count: bottom-up rows
+// padded to 4 bytes, which the caller has zeroed (colour 0, as DecodeBitmap
+// shows pixels the codes skip).
 RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes,
-               int64_t* pixels = nullptr);
+               int64_t* pixels = nullptr, uint8_t* rows = nullptr);
 
 // info = the info header (a BITMAPINFOHEADER2 or any shorter BMP info header)
 // followed by its colour table, infoBytes readable bytes there. Returns "" or the

@@ -162,6 +162,47 @@ TEST(LoadBmp, DamagedFilesArePartial) {
     EXPECT_EQ(empty.r.Reason, "file ends before the end of the bitmap");
 }
 
+// RLE bits are expanded once, at load, into the uncompressed rows of their bit
+// count: the header says uncompressed, so a paint reads only what it shows.
+TEST(LoadBmp, RleIsExpandedOnceIntoPlainRows) {
+    test::TempTree t;
+    struct Case {
+        const char* what;
+        Bytes info, codes;
+        std::vector<uint8_t> rows; // bottom row first, padded to 4 bytes
+    } cases[] = {
+        // 5 x 2 at 4 bits: a run of 1, 2, 1 after a delta of one pixel; then 3, 4, 5 literally.
+        {"RLE4",
+         InfoHeader(40, 5, 2, 4, 2, 16),
+         Bytes().raw({0, 2, 1, 0, 3, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}),
+         {0x01, 0x21, 0, 0, 0x34, 0x50, 0, 0}},
+        // 3 x 2 at 8 bits: 7, 7, then the next row literally 1, 2, 3.
+        {"RLE8",
+         InfoHeader(40, 3, 2, 8, 1, 256),
+         Bytes().raw({2, 7, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1}),
+         {7, 7, 0, 0, 1, 2, 3, 0}},
+    };
+    for (Case& c : cases) {
+        for (int i = 0; i < (c.info[14] == 4 ? 16 : 256); ++i)
+            c.info.u32(uint32_t(i) * 0x0F0F0Fu);
+        Loaded l(t.File("rle.bmp", Str(BmpFile(c.info, c.codes))));
+        ASSERT_TRUE(l.r.IsDone()) << c.what << ": " << l.r.Reason;
+        const uint8_t* p = l.v.Picture.Data();
+        EXPECT_EQ(pic::Get32(p, pic::Info + 16), 0) << c.what; // no compression
+        EXPECT_EQ(pic::Get32(p, pic::Info + 20), int32_t(c.rows.size())) << c.what;
+        ASSERT_EQ(l.v.Picture.BitsLength, int64_t(c.rows.size())) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(p + pic::Bits, p + pic::Bits + c.rows.size()), c.rows)
+            << c.what;
+        // The same pixels as the codes themselves give.
+        pm::DeviceBitmap codes;
+        ASSERT_EQ(
+            pm::DecodeBitmap(c.info.data(), c.info.size(), c.codes.data(), c.codes.size(), codes),
+            "")
+            << c.what;
+        EXPECT_EQ(l.shown.Pixels, codes.Pixels) << c.what;
+    }
+}
+
 TEST(LoadBmp, ReadsLargeFilesWholeAndBitmapArraysByTheirFirstBitmap) {
     test::TempTree t;
     // 24-bit 1500 x 1000: 4.5 MB of bits, beyond the initial buffer.

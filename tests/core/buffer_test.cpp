@@ -91,11 +91,16 @@ TEST(PictureBuffer, SizingAndHeader) {
 
 TEST(PictureBuffer, RefusesWhatItCannotHold) {
     PictureBuffer v;
-    EXPECT_THROW(v.PrepareBitmap24(1001, 1, 1000), PictureTooLarge);
-    EXPECT_NO_THROW(v.PrepareBitmap24(1000, 1, 1000));
+    // 3000 x 1000 needs 9,007,112 bytes; 3 megapixels allow 12,000,000 bytes,
+    // which the reader's working memory shares.
+    EXPECT_THROW(v.PrepareBitmap24(3001, 1000, 3'000'000), PictureTooLarge); // pixels
+    EXPECT_THROW(v.PrepareBitmap24(3000, 1000, LoadLimit(3'000'000, 2'992'889)), PictureTooLarge);
+    EXPECT_THROW(v.PrepareBitmap24(1000, 1, 1000), PictureTooLarge); // 10,112 bytes of 4,000
     EXPECT_THROW(v.PrepareBitmap24(0, 5, Max), PictureTooLarge);
     EXPECT_THROW(v.PrepareBitmap24(5, -1, Max), PictureTooLarge);
     // The signed 32-bit AllocSize still limits.
     EXPECT_THROW(v.PrepareBitmap24(27000, 27000, INT64_MAX), PictureTooLarge);
-    EXPECT_EQ(v.AllocSize(), 3150848);
+    EXPECT_EQ(v.AllocSize(), 3150848); // nothing was taken for a refused picture
+    EXPECT_NO_THROW(v.PrepareBitmap24(3000, 1000, LoadLimit(3'000'000, 2'992'888)));
+    EXPECT_EQ(v.AllocSize(), 9'007'112);
 }

@@ -2,6 +2,7 @@
 // written here), the CMYK formulas against the library's own CMYK samples, and
 // the failures: every byte of the picture buffer and every line on stdout.
 #include "core/MkBMP.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempTree.h"
 #include "platform/os/Thread.h"
 
@@ -442,6 +443,26 @@ TEST_F(JpegReader, CancelledBetweenRows) {
     EXPECT_EQ(l.Result.Status, LoadStatus::Failed);
     EXPECT_EQ(l.Result.Reason, "cancelled");
     EXPECT_TRUE(Load(Corpus / "generated/progressive.jpg").Result.IsDone());
+}
+
+// jpeg_start_decompress reads every scan of a progressive file before the first
+// row: the scan limit and the cancel are checked there, scan by scan.
+TEST_F(JpegReader, ScanLimitAndCancelWhileTheScansAreRead) {
+    const std::string small = hostile::ProgressiveJpeg(64, 64);
+    hostile::WriteFile(Dir / "500.jpg", hostile::WithScans(small, 500));
+    hostile::WriteFile(Dir / "501.jpg", hostile::WithScans(small, 501));
+    // The repeated scan draws the library's warning: a partial load.
+    EXPECT_EQ(Load(Dir / "500.jpg").Result.Status, LoadStatus::Partial);
+    Loaded many = Load(Dir / "501.jpg");
+    EXPECT_EQ(many.Result.Status, LoadStatus::Failed);
+    EXPECT_EQ(many.Result.Reason, "too many scans");
+    // Cancelled before the scan limit is reached: checked between rows only,
+    // the load would have failed on the limit instead.
+    std::atomic<bool> cancel{true};
+    os::SetThreadCancelFlag(&cancel);
+    Loaded cancelled = Load(Dir / "501.jpg");
+    os::SetThreadCancelFlag(nullptr);
+    EXPECT_EQ(cancelled.Result.Reason, "cancelled");
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #pragma once
 // Runs a program with arguments, its standard output and error into files,
-// and gives back its exit code and what it wrote.
+// and gives back its exit code, what it wrote and its peak resident size.
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace qel::test {
 struct Outcome {
     int code = -1; // the exit status, or 128 + the signal
     std::string out, err;
+    long peakKiB = 0; // the largest resident size the program reached
 };
 
 inline std::string Slurp(const std::string& path) {
@@ -39,8 +41,10 @@ inline Outcome RunProgram(std::vector<std::string> args, const std::string& outF
     Outcome r;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        rusage use{};
+        wait4(pid, &status, 0, &use);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.peakKiB = use.ru_maxrss;
     }
     posix_spawn_file_actions_destroy(&fa);
     r.out = Slurp(outFile);

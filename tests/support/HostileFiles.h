@@ -1,0 +1,168 @@
+#pragma once
+// Small files that ask a reader for far more time or memory than their size
+// suggests, made on the fly for the tests and the hostile-file benchmark.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+namespace qel::hostile {
+
+inline std::string Be32(uint32_t v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return {b, 4};
+}
+
+inline std::string PngChunk(const char* type, const std::string& data) {
+    const std::string body = std::string(type, 4) + data;
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    return Be32(uint32_t(data.size())) + body + Be32(uint32_t(crc));
+}
+
+// A PNG of width x height pixels (8 bits per sample, colourType 0 grey or 2
+// RGB), every row filter 0 and zero samples: a few hundred bytes per million
+// pixels of data.
+inline std::string ZeroPng(uint32_t width, uint32_t height, int colourType) {
+    const uint64_t row = 1 + uint64_t(width) * (colourType == 2 ? 3 : 1);
+    const uint64_t total = row * height;
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) throw std::runtime_error("deflateInit");
+    std::vector<uint8_t> zeros(1 << 20, 0), out(1 << 20);
+    std::string idat;
+    for (uint64_t left = total;;) {
+        const uInt n = uInt(std::min<uint64_t>(left, zeros.size()));
+        left -= n;
+        z.next_in = zeros.data();
+        z.avail_in = n;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int rc;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            rc = deflate(&z, flush);
+            idat.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+        if (rc == Z_STREAM_END || (flush == Z_FINISH && rc != Z_OK)) break;
+    }
+    deflateEnd(&z);
+    std::string ihdr = Be32(width) + Be32(height);
+    ihdr += char(8);
+    ihdr += char(colourType);
+    ihdr += std::string(3, '\0');
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", idat) +
+           PngChunk("IEND", "");
+}
+
+// A small progressive JPEG (colour, every component at full resolution: 4:4:4).
+inline std::string ProgressiveJpeg(int width, int height) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    for (int i = 0; i < 3; ++i)
+        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            row[size_t(3 * x)] = JSAMPLE((x * 7 + y * 3) & 255); // some detail in every scan
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string out(reinterpret_cast<const char*>(mem), size);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+// Offsets of the JPEG's markers (the 0xFF byte), entropy-coded data skipped.
+inline std::vector<size_t> JpegMarkers(const std::string& j) {
+    std::vector<size_t> at;
+    size_t i = 2; // after SOI
+    while (i + 2 <= j.size() && uint8_t(j[i]) == 0xFF) {
+        at.push_back(i);
+        const uint8_t m = uint8_t(j[i + 1]);
+        if (m == 0xD9 || i + 4 > j.size()) break;
+        i += 2 + (uint8_t(j[i + 2]) << 8 | uint8_t(j[i + 3]));
+        if (m != 0xDA) continue;
+        while (i + 1 < j.size() &&
+               !(uint8_t(j[i]) == 0xFF && j[i + 1] != 0 && (uint8_t(j[i + 1]) & 0xF8) != 0xD0))
+            ++i;
+    }
+    return at;
+}
+
+// The frame header's size changed: the scans then end long before the picture does.
+inline std::string WithFrameSize(std::string j, uint16_t width, uint16_t height) {
+    for (size_t at : JpegMarkers(j)) {
+        const uint8_t m = uint8_t(j[at + 1]);
+        if (m == 0xC0 || m == 0xC1 || m == 0xC2) {
+            j[at + 5] = char(height >> 8);
+            j[at + 6] = char(height);
+            j[at + 7] = char(width >> 8);
+            j[at + 8] = char(width);
+        }
+    }
+    return j;
+}
+
+// The last scan of a progressive JPEG (an AC refinement scan) repeated until
+// the file has `scans` scans.
+inline std::string WithScans(const std::string& j, int scans) {
+    const std::vector<size_t> at = JpegMarkers(j);
+    std::vector<size_t> sos;
+    for (size_t m : at)
+        if (uint8_t(j[m + 1]) == 0xDA) sos.push_back(m);
+    const size_t last = sos.back(), end = at.back(); // EOI follows the last scan
+    const std::string scan = j.substr(last, end - last);
+    std::string out = j.substr(0, end);
+    for (int k = int(sos.size()); k < scans; ++k)
+        out += scan;
+    return out + j.substr(end);
+}
+
+// An 8-bit RLE BMP declaring width x height: one run of colour 1 at the
+// bottom left, then the end of the bitmap; 256 grey colours.
+inline std::string RleBmp(int32_t width, int32_t height) {
+    std::string info;
+    auto u32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            info += char(v >> 8 * k);
+    };
+    auto u16 = [&](unsigned v) { info += char(v), info += char(v >> 8); };
+    u32(40), u32(uint32_t(width)), u32(uint32_t(height)), u16(1), u16(8), u32(1), u32(0);
+    u32(2835), u32(2835), u32(256), u32(0);
+    for (int i = 0; i < 256; ++i)
+        u32(uint32_t(i) * 0x010101u);
+    const std::string codes("\x04\x01\x00\x01", 4); // 4 pixels of colour 1, end of bitmap
+    std::string f = "BM";
+    const uint32_t off = uint32_t(14 + info.size()), total = uint32_t(off + codes.size());
+    for (uint32_t v : {total, 0u, off})
+        for (int k = 0; k < 4; ++k)
+            f += char(v >> 8 * k);
+    return f + info + codes;
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        throw std::runtime_error("cannot write " + path);
+    std::fclose(f);
+}
+
+} // namespace qel::hostile
