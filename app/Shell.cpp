@@ -143,8 +143,10 @@ void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOpt
     viewer.SlideShowOn = p;
     viewer.BkColorDefined = StartColourDefined;
     viewer.FolderOfFile = q;
+    std::vector<std::string> pictures;
     while (!opts.NoMoreWords())
-        viewer.AddArgument(opts.NextWord());
+        pictures.push_back(opts.NextWord());
+    viewer.AddArguments(pictures);
 }
 
 LongOptions ReadLongOptions(const std::vector<std::string>& words) {

@@ -31,6 +31,20 @@ static std::string ResolveDotDot(const std::string& name) {
     return ec ? name : (folder / path.filename()).string();
 }
 
+void GraphDataClass::AddArguments(const std::vector<std::string>& words) {
+    // Sorting once at the end gives the order of sorting after each word, and
+    // the last word's selection is the one that stands: the list no longer
+    // changes after it. Each step stays linear in the list.
+    Deferred = true;
+    Selected.reset();
+    for (const std::string& word : words)
+        AddArgument(word);
+    Deferred = false;
+    if (SortNames) SortByFullName();
+    if (Selected) SelectByName(*Selected);
+    Selected.reset();
+}
+
 void GraphDataClass::AddArgument(const std::string& text) {
     std::string name = ResolveDotDot(text);
     // "/" alone names the root folder and keeps its separator.
@@ -42,8 +56,13 @@ void GraphDataClass::AddArgument(const std::string& text) {
     const std::string full = os::FullName(name);
     if (!os::FileExists(full)) return;
     const size_t sep = os::FindLastSeparator(full, os::SystemLeadBytes());
-    AddPath(sep == 0 ? "/" : full.substr(0, sep));
-    SelectByName(full);
+    // A folder comes in once, however many of its pictures are named.
+    const std::string folder = sep == 0 ? "/" : full.substr(0, sep);
+    if (FoldersBroughtIn.insert(folder).second) AddPath(folder);
+    if (Deferred)
+        Selected = full;
+    else
+        SelectByName(full);
 }
 
 void GraphDataClass::AddPath(const std::string& path) {
@@ -64,7 +83,12 @@ void GraphDataClass::AddPath(const std::string& path) {
             AddPictureFile(full.substr(0, sep), entry);
         }
     }
-    if (SortNames) SortByFullName();
+    if (SortNames && !Deferred) SortByFullName();
+}
+
+void GraphDataClass::ClearNames() {
+    Names.clear();
+    FoldersBroughtIn.clear();
 }
 
 void GraphDataClass::SortByFullName() {
@@ -136,7 +160,12 @@ void GraphDataClass::SelectPrevious() {
 void GraphDataClass::SelectByName(const std::string& name) {
     CurrentIndex = 0;
     for (size_t i = 0; i < Names.size(); ++i) {
-        if (Names[i].FullName() == name) {
+        const TNameElement& e = Names[i];
+        // Compared in its two parts: no full name is built for the misses.
+        const size_t folder = e.Folder.size();
+        if (name.size() == folder + e.SearchRecord.Name.size() &&
+            name.compare(0, folder, e.Folder) == 0 &&
+            name.compare(folder, std::string::npos, e.SearchRecord.Name) == 0) {
             CurrentIndex = int32_t(i);
             FileName = Names[i].FullName();
             return;

@@ -5,6 +5,7 @@
 #include "platform/pm/pm.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ class GraphDataClass : public BitmapViewClass {
 
     // One command-line word or dropped name.
     void AddArgument(const std::string& text);
+    // The words of one command line: as AddArgument for each, sorted once.
+    void AddArguments(const std::vector<std::string>& words);
     // One file (the first match of a pattern) or one folder.
     void AddPath(const std::string& path);
     // Every entry of folder; subfolders too when Recurse is on.
@@ -53,7 +56,7 @@ class GraphDataClass : public BitmapViewClass {
     std::string CurrentName(); // "" (and CurrentIndex 0) for an empty list
     int32_t PictureCount() const { return int32_t(Names.size()); }
     PictureKinds CurrentKind() const; // std::out_of_range outside the list
-    void ClearNames() { Names.clear(); }
+    void ClearNames();
 
     // The current element's load with the tables as they are now;
     // std::out_of_range outside the list.
@@ -76,6 +79,10 @@ class GraphDataClass : public BitmapViewClass {
     RECTL ScaledRect() const;
 
   private:
+    // Folders that option "q" brought in since the list was last cleared.
+    std::set<std::string> FoldersBroughtIn;
+    bool Deferred = false;               // inside AddArguments: sort and select at the end
+    std::optional<std::string> Selected; // the name the last "q" word selects
     void ScanTree(const std::string& folder, std::set<os::FileId>& visited);
     void SortByFullName();
     void SetShownSize();

@@ -238,3 +238,47 @@ TEST(LoadCurrent, ReaderFailuresBecomeResults) {
         EXPECT_FALSE(r.Reason.empty()) << name;
     }
 }
+
+// A command line's words: with "q" a folder comes in once however many of its
+// pictures are named, and with "s" the list is sorted once at the end, in the
+// order and with the current picture of sorting after each word.
+TEST(PictureList, CommandLinesOfManyWords) {
+    TempTree t;
+    for (const char* n : {"p/1.jpg", "p/3.jpg", "p/2.png", "p/B.bmp", "q/a.jpg", "q/0.png"})
+        t.File(n);
+    InFolder cd(t.Root);
+    struct Case {
+        bool q, s;
+        std::vector<std::string> words;
+        size_t count;
+        std::string current;
+    } cases[] = {
+        {true, false, {"p/3.jpg", "p/1.jpg", "p/3.jpg"}, 4, "p/3.jpg"},
+        {true, true, {"q/a.jpg", "p/3.jpg", "q/0.png", "p/2.png"}, 6, "p/2.png"},
+        {true, true, {"p/3.jpg", "p/none.jpg"}, 4, "p/3.jpg"}, // a missing file changes nothing
+        {true, true, {"p/1.jpg", "p"}, 4, "p/1.jpg"},          // a folder brings nothing
+        {false, true, {"q", "p", "p/1.jpg", "q/a.jpg"}, 8, "p/1.jpg"},
+    };
+    for (const Case& c : cases) {
+        GraphDataClass once, each;
+        for (GraphDataClass* v : {&once, &each}) {
+            v->FolderOfFile = c.q;
+            v->SortNames = c.s;
+        }
+        once.AddArguments(c.words);
+        for (const std::string& w : c.words)
+            each.AddArgument(w);
+        if (!c.q) once.SelectFirst(), each.SelectFirst();
+        EXPECT_EQ(List(once, t), List(each, t)) << c.words[0];
+        EXPECT_EQ(once.PictureCount(), int32_t(c.count)) << c.words[0];
+        EXPECT_EQ(once.CurrentIndex, each.CurrentIndex) << c.words[0];
+        EXPECT_EQ(once.FileName, t.Path(c.current)) << c.words[0];
+    }
+    // A cleared list takes a folder in again.
+    GraphDataClass v;
+    v.FolderOfFile = true;
+    v.AddArgument("p/1.jpg");
+    v.ClearNames();
+    v.AddArgument("p/3.jpg");
+    EXPECT_EQ(v.PictureCount(), 4);
+}
