@@ -58,8 +58,9 @@ inline std::string ZeroPng(uint32_t width, uint32_t height, int colourType) {
            PngChunk("IEND", "");
 }
 
-// A small progressive JPEG (colour, every component at full resolution: 4:4:4).
-inline std::string ProgressiveJpeg(int width, int height) {
+// A progressive JPEG (colour, every component at full resolution: 4:4:4);
+// a flat one has next to nothing in its AC scans.
+inline std::string ProgressiveJpeg(int width, int height, bool flat = false) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -79,7 +80,7 @@ inline std::string ProgressiveJpeg(int width, int height) {
     std::vector<JSAMPLE> row(size_t(width) * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            row[size_t(3 * x)] = JSAMPLE((x * 7 + y * 3) & 255); // some detail in every scan
+            row[size_t(3 * x)] = flat ? 128 : JSAMPLE((x * 7 + y * 3) & 255);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);
     }
