@@ -81,10 +81,10 @@ const char* tMiNGObject::RefuseReason(const IhdrLayout& ihdr) {
 }
 
 int64_t tMiNGObject::WorkingBytes(const IhdrLayout& ihdr) {
-    constexpr int64_t InflateState = 48 * 1024; // zlib's state and its 32 KB window
     const int32_t format = FormatOf(ihdr.ColourType, ihdr.BitDepth);
     const size_t stride = RowStride(int32_t(RowDataBytes(format, ihdr.Width) + 1));
-    return int64_t(RowBlockBytes(stride, ihdr.Width)) + InflateState;
+    return int64_t(RowBlockBytes(stride, ihdr.Width)) +
+           int64_t(Inflater::StateBytes(ImageInflater));
 }
 
 void tMiNGObject::Halt(DecodeStop why, std::string reason) {
