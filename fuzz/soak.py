@@ -18,7 +18,9 @@ colour of its own in its middle).
             [--runs 20] [--seed 1]
 
 Prints one line per run and a summary; exit status 1 at the first failure,
-with what was expected, the script and qel's output kept in DIR.
+with what was expected, the script and qel's output kept in DIR. The defaults
+are the robustness record's run; on the address-sanitizer build of ./test
+(build/asan/app/qel, LeakSanitizer on) it takes about nine minutes.
 """
 
 import argparse
