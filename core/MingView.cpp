@@ -43,12 +43,13 @@ LoadResult MingViewClass::LoadPng(PictureBuffer& into, const LoadRequest& in) {
     const IhdrLayout& ihdr = d.HeaderChunk.Ihdr;
     if (d.Stop == DecodeStop::None && !tMiNGObject::RefuseReason(ihdr)) {
         const int32_t padded = (ihdr.Width + 3) / 4 * 4; // RefuseReason keeps this in range
+        const LoadLimit limit(in.MaxPixels, tMiNGObject::WorkingBytes(ihdr));
         try {
-            into.PrepareBitmap24(padded, ihdr.Height,
-                                 LoadLimit(in.MaxPixels, tMiNGObject::WorkingBytes(ihdr)));
+            into.PrepareBitmap24(padded, ihdr.Height, limit);
         } catch (const PictureTooLarge& e) {
             return LoadResult::Failed(e.what());
         }
+        d.SpareBytes = limit.Bytes() - limit.Working - PictureBuffer::BytesFor(padded, ihdr.Height);
         d.PaddedWidth = padded;
         d.BitmapHeight = ihdr.Height;
         d.BitsSize = int32_t(int64_t(padded) * ihdr.Height * 3); // PrepareBitmap24 checked it

@@ -96,6 +96,7 @@ void tMiNGObject::Halt(DecodeStop why, std::string reason) {
 void tMiNGObject::FreeRowBuffers() {
     std::free(RowBlock);
     RowBlock = nullptr;
+    Whole.reset();
     RowBufferA = RowBufferB = CurrentRow = PreviousRow = Staged = OutputRow = nullptr;
     StagePos = StageEnd = 0;
 }
@@ -114,6 +115,7 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     InputError.clear();
     RowAtATime = false;
     FileSize = -1;
+    InflatedWhole = false;
     TablesChanged = true;
     if (const char* why = RefuseReason(header.Ihdr)) {
         const bool unsupported =
@@ -162,6 +164,7 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
         return;
     }
     StreamOpen = true;
+    PlanImageData();
 }
 
 bool tMiNGObject::ImageDone() const {

@@ -31,6 +31,20 @@ size_t Inflater::StateBytes(InflaterKind kind) {
     return EntryOf(kind).StateBytes;
 }
 
+bool InflatesWhole(InflaterKind kind) {
+    return EntryOf(kind).Whole != nullptr;
+}
+
+std::unique_ptr<uint8_t[]> InflateWhole(InflaterKind kind, const uint8_t* data, size_t n,
+                                        size_t size) {
+    const InflaterEntry& e = EntryOf(kind);
+    return e.Whole ? e.Whole(data, n, size) : nullptr;
+}
+
+bool ZlibHeaderValid(uint8_t cmf, uint8_t flg) {
+    return (unsigned(cmf) << 8 | flg) % 31 == 0 && (cmf & 15) == 8 && (cmf >> 4) <= 7;
+}
+
 size_t Inflater::Inflate(uint8_t* out, size_t room) {
     return Last == Outcome::More ? Run(out, room) : 0;
 }

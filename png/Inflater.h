@@ -53,10 +53,25 @@ class Inflater {
     Outcome Last = Outcome::More;
 };
 
-// One kind of inflater: how to start it and the memory it holds.
+// A whole zlib stream inflated at once into a fresh buffer of exactly size
+// bytes; nullptr when the kind has no such path, memory is short, or the data
+// does not inflate to exactly size bytes (corrupt, short or longer).
+std::unique_ptr<uint8_t[]> InflateWhole(InflaterKind kind, const uint8_t* data, size_t n,
+                                        size_t size);
+bool InflatesWhole(InflaterKind kind);
+// What a whole-stream inflate holds besides its input and output.
+constexpr size_t WholeStateBytes = 32 * 1024;
+
+// zlib's checks on the two header bytes: the check bits, method 8, a window
+// of at most 32 KB. A preset dictionary (0x20 in the second) is refused apart.
+bool ZlibHeaderValid(uint8_t cmf, uint8_t flg);
+
+// One kind of inflater: how to start it, the memory it holds, and its
+// whole-stream path (ISA-L builds take libdeflate's), if any.
 struct InflaterEntry {
     std::unique_ptr<Inflater> (*Start)();
     size_t StateBytes;
+    std::unique_ptr<uint8_t[]> (*Whole)(const uint8_t* data, size_t n, size_t size);
 };
 extern const InflaterEntry ZlibInflater;
 extern const InflaterEntry IsalInflater; // in builds with ISA-L

@@ -1,8 +1,12 @@
 // ISA-L behind the inflater. ISA-L takes the deflate data raw, so the two
 // header bytes are read here and refused exactly where zlib refuses them.
+// Whole streams go to libdeflate, which inflates long runs far faster.
 #include "png/Inflater.h"
 
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace qel {
@@ -15,6 +19,7 @@ class Isal final : public Inflater {
 
   protected:
     size_t Run(uint8_t* out, size_t room) override {
+        if (Failed) return Pending(out, room);
         if (HeaderHave < HeaderNeed) {
             const bool took = TakeHeader();
             if (Last == Outcome::More && !took) Last = Outcome::Ended;
@@ -34,17 +39,28 @@ class Isal final : public Inflater {
             made > 0 || S.next_in != In || S.block_state != block || S.read_in_length != held;
         In = S.next_in;
         InLeft = S.avail_in;
-        if (r < 0)
-            Last = Outcome::Corrupt;
-        else if (S.block_state == ISAL_BLOCK_FINISH || !progress)
-            Last = Outcome::Ended;
+        if (r < 0) {
+            Failed = true;
+            return made + Pending(out + made, room - made);
+        }
+        if (S.block_state == ISAL_BLOCK_FINISH || !progress) Last = Outcome::Ended;
         return made;
     }
 
   private:
-    // Takes header bytes; true when it took any. zlib's checks: the check
-    // bits, method 8, a window of at most 32 KB; a preset dictionary fails
-    // once its 4-byte id has been read.
+    // After invalid data: ISA-L may have inflated ahead into a buffer of its
+    // own, and what it inflated before the error still comes out first.
+    size_t Pending(uint8_t* out, size_t room) {
+        const size_t have = size_t(S.tmp_out_valid - S.tmp_out_processed);
+        const size_t n = std::min(have, room);
+        std::memcpy(out, S.tmp_out_buffer + S.tmp_out_processed, n);
+        S.tmp_out_processed += int32_t(n);
+        if (n == have) Last = Outcome::Corrupt;
+        return n;
+    }
+
+    // Takes header bytes; true when it took any. As with zlib, a preset
+    // dictionary fails once its 4-byte id has been read.
     bool TakeHeader() {
         const size_t before = HeaderHave;
         for (;;) {
@@ -57,18 +73,18 @@ class Isal final : public Inflater {
                 Last = Outcome::Corrupt;
                 break;
             }
-            const unsigned cmf = Header[0], flg = Header[1];
-            if ((cmf << 8 | flg) % 31 != 0 || (cmf & 15) != 8 || (cmf >> 4) > 7) {
+            if (!ZlibHeaderValid(Header[0], Header[1])) {
                 Last = Outcome::Corrupt;
                 break;
             }
-            if (!(flg & 0x20)) break;
+            if (!(Header[1] & 0x20)) break;
             HeaderNeed = 6;
         }
         return HeaderHave > before;
     }
 
     inflate_state S;
+    bool Failed = false;
     uint8_t Header[6] = {};
     size_t HeaderHave = 0, HeaderNeed = 2;
 };
@@ -77,8 +93,21 @@ std::unique_ptr<Inflater> StartIsal() {
     return std::unique_ptr<Inflater>(new (std::nothrow) Isal);
 }
 
+std::unique_ptr<uint8_t[]> InflateWithLibdeflate(const uint8_t* data, size_t n, size_t size) {
+    if (n < 2 || !ZlibHeaderValid(data[0], data[1]) || (data[1] & 0x20)) return nullptr;
+    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size]);
+    libdeflate_decompressor* d = out ? libdeflate_alloc_decompressor() : nullptr;
+    if (!d) return nullptr;
+    // No count of bytes made: anything but exactly size bytes is an error.
+    const libdeflate_result r =
+        libdeflate_deflate_decompress(d, data + 2, n - 2, out.get(), size, nullptr);
+    libdeflate_free_decompressor(d);
+    if (r != LIBDEFLATE_SUCCESS) out.reset();
+    return out;
+}
+
 } // namespace
 
-const InflaterEntry IsalInflater = {StartIsal, sizeof(Isal)};
+const InflaterEntry IsalInflater = {StartIsal, sizeof(Isal), InflateWithLibdeflate};
 
 } // namespace qel

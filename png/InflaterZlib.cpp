@@ -51,6 +51,6 @@ std::unique_ptr<Inflater> StartZlib() {
 } // namespace
 
 // zlib's own state and the 32 KB window it allocates.
-const InflaterEntry ZlibInflater = {StartZlib, 48 * 1024};
+const InflaterEntry ZlibInflater = {StartZlib, 48 * 1024, nullptr};
 
 } // namespace qel

@@ -168,6 +168,10 @@ class tMiNGObject {
     int32_t RowsDecoded = 0;
     DecodeStop Stop = DecodeStop::None;
     std::string StopReason;
+    bool InflatedWhole = false; // the image data was inflated in one piece
+    // What the load's memory budget leaves beside the picture buffer and
+    // WorkingBytes: room for inflating a small picture in one piece.
+    int64_t SpareBytes = 0;
 
   protected:
     // Turns CurrentRow into pixels; the base builds a PixelValue per pixel for
@@ -185,6 +189,8 @@ class tMiNGObject {
 
   private:
     bool InflateRow();
+    void PlanImageData(); // which inflater, and whether in one piece
+    bool OrdinaryChain(std::vector<ChunkHeader>& idats);
     void RefillInput();
     void FreeRowBuffers();
     void Halt(DecodeStop why, std::string reason);
@@ -210,7 +216,8 @@ class tMiNGObject {
     bool RowAtATime = false;
     int64_t FileSize = -1; // read once per image, when first needed
     bool NextRefillMatters();
-    std::string InputError; // a read failure other than the file's end
+    std::unique_ptr<uint8_t[]> Whole; // every row's bytes, when inflated in one piece
+    std::string InputError;           // a read failure other than the file's end
 };
 
 // Stores the decoded image into the viewer's picture buffer.

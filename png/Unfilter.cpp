@@ -4,6 +4,7 @@
 // bytes past the last pixel.
 #include "png/MiNG.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -137,10 +138,61 @@ template <int Bpp> inline void StorePixel(uint8_t* p, __m128i v) {
     }
 }
 
+// Drawn pictures have long flat stretches: where the stored bytes are zero
+// (and, for Paeth, the row above repeats its pixel to the left, so b = c),
+// Sub and Paeth both predict the left pixel, and the stretch repeats it.
+template <int Bpp> inline bool ZeroPixel(__m128i x) {
+    if constexpr (Bpp <= 4)
+        return (uint32_t(_mm_cvtsi128_si32(x)) & (Bpp == 3 ? 0xFFFFFFu : 0xFFFFFFFFu)) == 0;
+    else
+        return (uint64_t(_mm_cvtsi128_si64(x)) & (Bpp == 6 ? 0xFFFFFFFFFFFFull : ~0ull)) == 0;
+}
+
+// The first pixel at or after start (start on a pixel) that is not flat.
+template <int Bpp, bool Paeth>
+int32_t FlatEnd(const uint8_t* cur, const uint8_t* up, int32_t start, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    int32_t j = start;
+    for (; j + 16 <= n; j += 16) {
+        __m128i ok =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + j)), zero);
+        if constexpr (Paeth)
+            ok = _mm_and_si128(
+                ok,
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(up + j)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + j - Bpp))));
+        const unsigned bad = ~unsigned(_mm_movemask_epi8(ok)) & 0xFFFFu;
+        if (bad) return start + (j + __builtin_ctz(bad) - start) / Bpp * Bpp;
+    }
+    for (j = start + (j - start) / Bpp * Bpp; j < n; j += Bpp)
+        for (int k = 0; k < Bpp; ++k)
+            if (cur[j + k] != 0 || (Paeth && up[j + k] != up[j + k - Bpp])) return j;
+    return n;
+}
+
+// cur[from … to) repeats the pixel before from.
+template <int Bpp> void RepeatPixel(uint8_t* cur, int32_t from, int32_t to) {
+    uint8_t* s = cur + from - Bpp;
+    const size_t total = size_t(to - from) + Bpp;
+    for (size_t have = Bpp; have < total;) {
+        const size_t k = std::min(have, total - have);
+        std::memcpy(s + have, s, k);
+        have += k;
+    }
+}
+
 template <int Bpp> void SubVector(uint8_t* cur, int32_t n) {
     __m128i a = _mm_setzero_si128();
     __m128i x = LoadPixel<Bpp>(cur);
     for (int32_t i = 0; i < n; i += Bpp) {
+        if (i > 0 && ZeroPixel<Bpp>(x)) {
+            // The pixel before i was stored whole; the ones after it are intact.
+            const int32_t end = FlatEnd<Bpp, false>(cur, nullptr, i + Bpp, n);
+            RepeatPixel<Bpp>(cur, i, end);
+            i = end - Bpp;
+            x = LoadPixel<Bpp>(cur + end);
+            continue;
+        }
         const __m128i next = LoadPixel<Bpp>(cur + i + Bpp);
         a = _mm_add_epi8(x, a);
         StorePixel<Bpp>(cur + i, a);
@@ -173,8 +225,16 @@ template <int Bpp> void PaethVector(uint8_t* cur, const uint8_t* up, int32_t n) 
     __m128i a = zero, c = zero; // 16-bit lanes
     __m128i x = LoadPixel<Bpp>(cur);
     for (int32_t i = 0; i < n; i += Bpp) {
-        const __m128i next = LoadPixel<Bpp>(cur + i + Bpp);
         const __m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(up + i), zero);
+        // c, the pixel above to the left, equals b there and stays so.
+        if (i > 0 && ZeroPixel<Bpp>(x) && std::memcmp(up + i, up + i - Bpp, Bpp) == 0) {
+            const int32_t end = FlatEnd<Bpp, true>(cur, up, i + Bpp, n);
+            RepeatPixel<Bpp>(cur, i, end);
+            i = end - Bpp;
+            x = LoadPixel<Bpp>(cur + end);
+            continue;
+        }
+        const __m128i next = LoadPixel<Bpp>(cur + i + Bpp);
         const __m128i bc = _mm_sub_epi16(b, c);
         const __m128i pa = Abs16(bc);
         const __m128i ac = _mm_sub_epi16(a, c);

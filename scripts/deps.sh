@@ -4,7 +4,8 @@
 set -euo pipefail
 
 qel_packages_run=(cmake ninja-build pkg-config g++ libsdl2-dev libx11-dev libjpeg62-turbo-dev zlib1g-dev
-    libisal-dev libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core)
+    libisal-dev libdeflate-dev libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev
+    fonts-dejavu-core)
 qel_packages_test=("${qel_packages_run[@]}" clang libclang-rt-14-dev googletest libgtest-dev
     libbenchmark-dev xvfb xdotool imagemagick libjpeg-turbo-progs libturbojpeg0-dev libspng-dev
     libstb-dev clang-format)

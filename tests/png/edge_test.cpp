@@ -24,21 +24,26 @@ std::string Png(const std::string& ihdr, const std::string& middle, const std::s
     return PngSignature + ihdr + middle + Chunk("IDAT", Deflate(raw)) + Chunk("IEND", "");
 }
 
-// Raw rows (filter type 0) of a grey 8-bit image with a distinct value per pixel.
+// Raw rows (filter type 0) of a grey 8-bit image with a distinct value per pixel,
+// or of a drawn one: bands of one grey, 8 rows high, with a dot in each row.
+using GreyValue = uint8_t (*)(int x, int y);
 uint8_t GreyAt(int x, int y) {
     return uint8_t(7 * x + 31 * y + 3);
 }
-std::string GreyRows(int w, int h) {
+uint8_t DrawnAt(int x, int y) {
+    return x == y * 7 % 64 ? 250 : uint8_t(40 + y / 8 * 20);
+}
+std::string GreyRows(int w, int h, GreyValue at = GreyAt) {
     std::string raw;
     for (int y = 0; y < h; ++y) {
         raw += '\0';
         for (int x = 0; x < w; ++x)
-            raw += char(GreyAt(x, y));
+            raw += char(at(x, y));
     }
     return raw;
 }
 // The same picture split into its Adam7 passes, each row with filter type 0.
-std::string GreyPasses(int w, int h) {
+std::string GreyPasses(int w, int h, GreyValue at = GreyAt) {
     std::string raw;
     for (int p = 1; p <= 7; ++p) {
         const PassGeometry& g = PassTable[p];
@@ -46,26 +51,28 @@ std::string GreyPasses(int w, int h) {
         for (int y = g.FirstRow; y < h; y += g.RowStep) {
             raw += '\0';
             for (int x = g.FirstColumn; x < w; x += g.ColumnStep)
-                raw += char(GreyAt(x, y));
+                raw += char(at(x, y));
         }
     }
     return raw;
 }
 
 // Picture buffer bits of a grey picture; skip(x, y) marks pixels left at zero.
-template <class Skip> std::vector<uint8_t> GreyBits(int w, int h, Skip skip) {
+template <class Skip>
+std::vector<uint8_t> GreyBits(int w, int h, Skip skip, GreyValue at = GreyAt) {
     const int padded = (w + 3) / 4 * 4;
     std::vector<uint8_t> bits(size_t(padded) * 3 * h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < padded; ++x) {
             const int sx = std::min(x, w - 1);
             if (!skip(sx, y))
-                std::memset(&bits[(size_t(h - 1 - y) * padded + x) * 3], GreyAt(sx, y), 3);
+                std::memset(&bits[(size_t(h - 1 - y) * padded + x) * 3], at(sx, y), 3);
         }
     return bits;
 }
-std::vector<uint8_t> GreyBits(int w, int h) {
-    return GreyBits(w, h, [](int, int) { return false; });
+std::vector<uint8_t> GreyBits(int w, int h, GreyValue at = GreyAt) {
+    return GreyBits(
+        w, h, [](int, int) { return false; }, at);
 }
 
 // Compressed data that stops (Z_SYNC_FLUSH, byte aligned) after `raw`.
@@ -353,6 +360,84 @@ TEST(PngEdges, TruncatedAndCorruptDataArePartial) {
         EXPECT_EQ(got.Result.Reason, c.reason) << c.name;
         EXPECT_EQ(Difference(got.Bits, c.bits), "") << c.name;
         ExpectReleased(viewer, c.name);
+    }
+}
+
+// Drawn pictures whose rows fit 64 MiB and compress more than 8 times are
+// inflated in one piece where the build's inflater has that path; whatever
+// is out of the ordinary streams with the rules above.
+TEST(PngEdges, DrawnPicturesInflateInOnePiece) {
+    const int w = 64, h = 64;
+    const std::string ihdr = Ihdr(w, h, 8, 0), rows = GreyRows(w, h, DrawnAt);
+    const std::string stream = Deflate(rows);
+    const auto noSkip = [](int, int) { return false; };
+    const auto from20 = [](int, int y) { return y >= 20; };
+    struct Case {
+        const char* name;
+        std::string file;
+        bool whole; // inflated in one piece, where the build can
+        LoadStatus status;
+        std::vector<uint8_t> bits;
+    } cases[] = {
+        {"plain", Png(ihdr, "", rows), true, LoadStatus::Done, GreyBits(w, h, noSkip, DrawnAt)},
+        {"interlaced", Png(Ihdr(w, h, 8, 0, 1), "", GreyPasses(w, h, DrawnAt)), true,
+         LoadStatus::Done, GreyBits(w, h, noSkip, DrawnAt)},
+        {"in three IDATs",
+         PngSignature + ihdr + Chunk("IDAT", stream.substr(0, 9)) + Chunk("IDAT", "") +
+             Chunk("IDAT", stream.substr(9, 20)) + Chunk("IDAT", stream.substr(29)) +
+             Chunk("IEND", ""),
+         true, LoadStatus::Done, GreyBits(w, h, noSkip, DrawnAt)},
+        {"data for more rows than there are", Png(ihdr, "", rows + GreyRows(w, 1, DrawnAt)), false,
+         LoadStatus::Done, GreyBits(w, h, noSkip, DrawnAt)},
+        {"data ends after 20 rows",
+         PngSignature + ihdr + Chunk("IDAT", DeflatePrefix(rows.substr(0, 20 * (w + 1)))) +
+             Chunk("IEND", ""),
+         false, LoadStatus::Partial, GreyBits(w, h, from20, DrawnAt)},
+        {"corrupt after 20 rows",
+         PngSignature + ihdr +
+             Chunk("IDAT", DeflatePrefix(rows.substr(0, 20 * (w + 1))) + "\xff\xff\xff\xff") +
+             Chunk("IEND", ""),
+         false, LoadStatus::Partial, GreyBits(w, h, from20, DrawnAt)},
+        {"no IEND", (PngSignature + ihdr + Chunk("IDAT", stream)), false, LoadStatus::Done,
+         GreyBits(w, h, noSkip, DrawnAt)},
+    };
+    for (const Case& c : cases) {
+        BitmapViewClass viewer;
+        const Loaded got = Load(viewer, WriteTemp("drawn.png", c.file));
+        EXPECT_EQ(got.Result.Status, c.status) << c.name << ": " << got.Result.Reason;
+        EXPECT_EQ(Difference(got.Bits, c.bits), "") << c.name;
+        EXPECT_EQ(viewer.Decoder->InflatedWhole, c.whole && InflatesWhole(ImageInflater)) << c.name;
+        ExpectReleased(viewer, c.name);
+    }
+
+    // A budget that holds the picture and the row buffers but not all rows
+    // at once: it streams.
+    {
+        BitmapViewClass tight;
+        const IhdrLayout layout{w, h, 8, 0, 0, 0, 0};
+        tight.MaxPixels =
+            (PictureBuffer::BytesFor(w, h) + tMiNGObject::WorkingBytes(layout)) / 4 + 1;
+        const Loaded got = Load(tight, WriteTemp("drawn.png", Png(ihdr, "", rows)));
+        EXPECT_TRUE(got.Result.IsDone()) << got.Result.Reason;
+        EXPECT_EQ(Difference(got.Bits, GreyBits(w, h, noSkip, DrawnAt)), "");
+        EXPECT_FALSE(tight.Decoder->InflatedWhole);
+    }
+
+    // A gAMA after the first IDAT takes effect where that IDAT's input runs
+    // out (about row 19 here), so such a file streams: the first row shows as
+    // stored, the last one mapped.
+    BitmapViewClass viewer;
+    const Loaded got = Load(
+        viewer, WriteTemp("drawn.png", PngSignature + ihdr + Chunk("IDAT", stream.substr(0, 100)) +
+                                           Chunk("gAMA", Be32(45455)) +
+                                           Chunk("IDAT", stream.substr(100)) + Chunk("IEND", "")));
+    ASSERT_TRUE(got.Result.IsDone()) << got.Result.Reason;
+    EXPECT_FALSE(viewer.Decoder->InflatedWhole);
+    const std::vector<uint8_t> stored = GreyBits(w, h, noSkip, DrawnAt);
+    const size_t line = size_t(w) * 3, first = line * (h - 1); // the bitmap runs bottom-up
+    for (size_t i = 0; i < line; ++i) {
+        EXPECT_EQ(got.Bits[first + i], stored[first + i]) << i;
+        EXPECT_EQ(got.Bits[i], FileGammaValue(stored[i], 45455)) << i;
     }
 }
 

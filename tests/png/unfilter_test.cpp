@@ -23,25 +23,34 @@ TEST(Unfilter, PaethPredictorTieOrder) {
 
 TEST(Unfilter, VectorPathsMatchTheScalarOne) {
     std::mt19937 random(7);
-    for (int bpp : {1, 2, 3, 4, 6, 8})
-        for (int type : {0, 1, 2, 3, 4, 7})
-            for (int pixels : {1, 2, 5, 16, 33, 257}) {
-                const int length = 1 + pixels * bpp;
-                // Slack after the row as the decoder's row buffers have it.
-                std::vector<uint8_t> prev(size_t(length) + 64), a(size_t(length) + 64);
-                for (auto& v : prev)
-                    v = uint8_t(random());
-                for (auto& v : a)
-                    v = uint8_t(random());
-                // Extremes make the predictor's ties and wrap-around likely.
-                if (pixels == 33)
-                    for (size_t i = 0; i < a.size(); ++i)
-                        prev[i] = i % 3 ? 0 : 255;
-                a[0] = uint8_t(type);
-                std::vector<uint8_t> b = a;
-                UnfilterRow(a.data(), prev.data(), length, bpp);
-                UnfilterRowScalar(b.data(), prev.data(), length, bpp);
-                EXPECT_TRUE(std::equal(a.begin(), a.begin() + length, b.begin()))
-                    << "bpp " << bpp << " type " << type << " pixels " << pixels;
-            }
+    for (bool drawn : {false, true})
+        for (int bpp : {1, 2, 3, 4, 6, 8})
+            for (int type : {0, 1, 2, 3, 4, 7})
+                for (int pixels : {1, 2, 5, 16, 33, 257}) {
+                    const int length = 1 + pixels * bpp;
+                    // Slack after the row as the decoder's row buffers have it.
+                    std::vector<uint8_t> prev(size_t(length) + 64), a(size_t(length) + 64);
+                    for (auto& v : prev)
+                        v = uint8_t(random());
+                    for (auto& v : a)
+                        v = uint8_t(random());
+                    // Extremes make the predictor's ties and wrap-around likely.
+                    if (pixels == 33)
+                        for (size_t i = 0; i < a.size(); ++i)
+                            prev[i] = i % 3 ? 0 : 255;
+                    // Drawn: stored zeros, now and then a byte, over a row above
+                    // that repeats one pixel until it changes.
+                    if (drawn)
+                        for (size_t i = 1; i < a.size(); ++i) {
+                            a[i] = random() % 29 ? 0 : uint8_t(random());
+                            if (i > size_t(bpp) && random() % 53) prev[i] = prev[i - size_t(bpp)];
+                        }
+                    a[0] = uint8_t(type);
+                    std::vector<uint8_t> b = a;
+                    UnfilterRow(a.data(), prev.data(), length, bpp);
+                    UnfilterRowScalar(b.data(), prev.data(), length, bpp);
+                    EXPECT_TRUE(std::equal(a.begin(), a.begin() + length, b.begin()))
+                        << "bpp " << bpp << " type " << type << " pixels " << pixels
+                        << (drawn ? " drawn" : "");
+                }
 }
