@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         return path;
     };
 
-    // The audit's files.
+    // Files that ask one load for gigabytes or minutes.
     const std::string jpeg =
         file("huge444.jpg", hostile::WithFrameSize(hostile::ProgressiveJpeg(16, 16), 26000, 26000));
     const std::string png = file("wide.png", hostile::ZeroPng(699'000'000, 1, 2));

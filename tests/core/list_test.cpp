@@ -31,7 +31,7 @@ std::vector<Listed> List(GraphDataClass& v, const TempTree& t) {
     return out;
 }
 
-// The folder of the Part's example, plus names that test the kind rules.
+// A folder of pictures and other files, with names that test the kind rules.
 void MakePictureFolder(const TempTree& t) {
     t.File("p/b.PNG");
     t.File("p/A.jpg");
