@@ -253,6 +253,9 @@ HWND CreateToolbarWindow(HWND owner, HWND parent, const ToolbarDef& def) {
                                       WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_PARENTCLIP,
                                       &frameFlags, ToolbarGripClass, "", 0, 0, def.Id, &client);
     if (!toolbar) return 0;
+    // Floating, it is a top level of its own: owned by the frame, keys pressed while
+    // it is active reach the frame's accelerators and it stays above the frame.
+    WinSetOwner(toolbar, owner);
 
     bool vertical = Vertical(*rec);
     ToolbarSize size = GripOnly(vertical);

@@ -234,6 +234,26 @@ TEST(Viewer, FullScreenTwiceRestoresTheFrame) {
     EXPECT_EQ(floating, 2);
 }
 
+// The floating toolbar is a top level of its own: while it is the active window,
+// the frame's keys still work.
+TEST(Viewer, KeysWorkAfterTheFloatingToolbarWasClicked) {
+    TempTree t;
+    const std::vector<std::string> pics = {t.File("a.bmp", Bmp24(40, 30, Flat)),
+                                           t.File("b.bmp", Bmp24(40, 30, Flat))};
+    const ViewerRun floating = RunViewer(t, "key Ctrl+f\nprint tree\n", pics);
+    ASSERT_EQ(floating.Code, 0) << floating.Err;
+    const std::string clicks = ClickOn(floating.Find("#5 " + std::to_string(ScaleUp))) +
+                               "wait 2000\n" +
+                               ClickOn(floating.Find("#5 " + std::to_string(ScaleDown)));
+    const ViewerRun r = RunViewer(
+        t, "key Ctrl+f\n" + clicks + "key PageDown\nprint title\nkey Ctrl+f\nprint tree\n", pics);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    ASSERT_EQ(r.Titles.size(), 1u);
+    EXPECT_NE(r.Titles[0].find("2/2"), std::string::npos) << r.Titles[0];
+    const Rect frame = r.Find("#1 11000");
+    EXPECT_NE(frame.cx, 1024) << "Ctrl+f left full screen";
+}
+
 TEST(Viewer, DropsReplaceTheList) {
     TempTree t;
     const std::string a = t.File("p/a.bmp", Bmp24(40, 30, Flat));
