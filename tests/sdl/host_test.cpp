@@ -256,6 +256,26 @@ TEST_F(SdlHostTest, BubblesAreTooltipsAndDialogsBelongToTheirOwner) {
     EXPECT_FALSE(flags & (SDL_WINDOW_TOOLTIP | SDL_WINDOW_UTILITY));
 }
 
+TEST_F(SdlHostTest, TheLastFocusTheDisplayGaveIsTheActiveWindow) {
+    HWND client = 0;
+    HWND main = Main(&client);
+    HWND c1 = 0;
+    HWND toolbar = Frame(FCF_DLGBORDER, "Client", &c1, 120, 60, 80, 20);
+    WinSetOwner(toolbar, main);
+    WinSetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), main);
+    // Without a window manager SDL focuses a window it shows and the host gives
+    // the focus back: the window system's activation stays.
+    WindowEvent(toolbar, SDL_WINDOWEVENT_FOCUS_GAINED);
+    WindowEvent(main, SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), main);
+    WindowEvent(toolbar, SDL_WINDOWEVENT_FOCUS_GAINED); // a click on it
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), toolbar);
+}
+
 TEST_F(SdlHostTest, AnUnhandledWheelScrollsTheFramesBarByLines) {
     HWND client = 0;
     HWND f = Frame(FCF_TASKLIST | FCF_VERTSCROLL, "Client", &client, 100, 50, 300, 200);

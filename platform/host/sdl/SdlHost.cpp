@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
+#include <iterator>
+#include <pthread.h>
 
 namespace qel::sdl {
 
@@ -111,11 +114,12 @@ void HandleQueued() {
         if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
     }
     State& s = St();
-    std::vector<HWND> activations;
-    activations.swap(s.Activations);
-    for (HWND top : activations)
-        if (WinIsWindow(0, top) && WinQueryActiveWindow(HWND_DESKTOP) != top)
-            WinSetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
+    HWND gained = s.FocusGained;
+    s.FocusGained = 0;
+    if (gained && WinIsWindow(0, gained) && WinQueryActiveWindow(HWND_DESKTOP) != gained) {
+        s.LastActive = gained;
+        WinSetWindowPos(gained, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
+    }
 }
 
 void HostWait(uint64_t untilMs) {
@@ -131,6 +135,49 @@ void HostWait(uint64_t untilMs) {
 
 void HostPointerChanged(LONG sptr) {
     SetPointerShape(sptr);
+}
+
+// SDL turns SIGINT and SIGTERM into SDL_QUIT when it next pumps, but the signal
+// wakes only the thread it lands on, and that is seldom the window thread
+// waiting for the display. SDL's handler is wrapped: the signal is sent on to
+// the window thread, whose wait it ends.
+constexpr int QuitSignals[] = {SIGINT, SIGTERM};
+struct sigaction SdlHandlers[std::size(QuitSignals)];
+struct sigaction Forwarder;
+pthread_t WindowThreadHandle;
+
+void ForwardQuitSignal(int sig) {
+    for (size_t i = 0; i < std::size(QuitSignals); ++i) {
+        if (QuitSignals[i] != sig) continue;
+        const struct sigaction& sdl = SdlHandlers[i];
+        if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN) sdl.sa_handler(sig);
+        sigaction(sig, &Forwarder, nullptr); // SDL's handler installs itself again
+    }
+    if (!pthread_equal(pthread_self(), WindowThreadHandle)) pthread_kill(WindowThreadHandle, sig);
+}
+
+void WrapQuitSignals() {
+    WindowThreadHandle = pthread_self();
+    Forwarder = {};
+    Forwarder.sa_handler = ForwardQuitSignal;
+    Forwarder.sa_flags = SA_RESTART; // as SDL asks; the display wait still ends
+    sigemptyset(&Forwarder.sa_mask);
+    for (size_t i = 0; i < std::size(QuitSignals); ++i) {
+        sigaction(QuitSignals[i], nullptr, &SdlHandlers[i]);
+        // Only where SDL took the signal (it leaves one the program handles alone).
+        if (SdlHandlers[i].sa_handler != SIG_DFL && SdlHandlers[i].sa_handler != SIG_IGN &&
+            !(SdlHandlers[i].sa_flags & SA_SIGINFO))
+            sigaction(QuitSignals[i], &Forwarder, nullptr);
+    }
+}
+
+void UnwrapQuitSignals() {
+    for (size_t i = 0; i < std::size(QuitSignals); ++i) {
+        struct sigaction now;
+        sigaction(QuitSignals[i], nullptr, &now);
+        if (now.sa_handler == ForwardQuitSignal)
+            sigaction(QuitSignals[i], &SdlHandlers[i], nullptr);
+    }
 }
 
 } // namespace
@@ -149,6 +196,10 @@ bool Start(const host::Options&, std::string& error) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The display's own window pixels (X11 shared memory), never a GL texture:
+    // deciding on one makes SDL probe GL and map each new window a second
+    // time, which exposes whatever lies below; rectangles go as they are.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no usable display (") + SDL_GetError() +
                 "); --backend=headless runs without one";
@@ -162,6 +213,7 @@ bool Start(const host::Options&, std::string& error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    WrapQuitSignals();
     s.WakeEvent = SDL_RegisterEvents(1);
     s.WakeQueued = false;
     s.WindowThread = std::this_thread::get_id();
@@ -188,7 +240,8 @@ void Stop() {
     if (!s.Started) return;
     pm::SetHost(nullptr);
     DestroyWindows();
-    SDL_Quit(); // also what SDL loaded for the video driver
+    UnwrapQuitSignals(); // SDL takes its own handlers away
+    SDL_Quit();          // also what SDL loaded for the video driver
     s.Started = false;
 }
 

@@ -76,8 +76,10 @@ struct State {
     bool TextTaken = false;
     std::array<USHORT, SDL_NUM_SCANCODES> KeyChar{};
     SDL_Scancode LastTextKey = SDL_SCANCODE_UNKNOWN; // a character key waiting for its text
-    // Changes the desktop made (moves, sizes, activation), applied after the events.
-    std::vector<HWND> Activations;
+    // The top level the display gave the focus last, activated after the events:
+    // only the last counts (without a window manager SDL focuses every window
+    // it shows, and the host gives the focus back).
+    HWND FocusGained = 0;
 };
 
 State& St();

@@ -500,10 +500,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
         s.Dirty = true;
         return;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (w->What != Kind::Tooltip && WinQueryActiveWindow(HWND_DESKTOP) != w->Top) {
-            s.LastActive = w->Top;
-            s.Activations.push_back(w->Top);
-        }
+        if (w->What != Kind::Tooltip) s.FocusGained = w->Top;
         return;
     case SDL_WINDOWEVENT_LEAVE:
         w->PointerKnown = false;
