@@ -11,8 +11,8 @@ namespace qel::host {
 namespace {
 
 const std::array<HostEntry, 2> Table = {{
+    {"sdl", sdl::Start, sdl::Stop}, // the desktop's display
     {"headless", headless::Start, headless::Stop},
-    {"sdl", sdl::Start, sdl::Stop},
 }};
 
 const HostEntry* Running = nullptr;

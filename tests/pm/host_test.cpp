@@ -275,9 +275,9 @@ TEST(HostOptions, OneReaderForBackendDesktopAndScript) {
     EXPECT_EQ(o.Width, 800);
     EXPECT_EQ(o.Height, 600);
     EXPECT_EQ(o.ScriptPath, "a b.txt");
-    // The table starts the host it names; the default is its first entry.
+    // The table starts the host it names; the default is its first entry, the display.
     ASSERT_FALSE(qel::host::Hosts().empty());
-    EXPECT_STREQ(qel::host::Hosts().front().Name, "headless");
+    EXPECT_STREQ(qel::host::Hosts().front().Name, "sdl");
     o.ScriptPath.clear();
     ASSERT_TRUE(qel::host::StartHost(o, error)) << error;
     HAB hab = WinInitialize(0);

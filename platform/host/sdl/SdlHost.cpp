@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <iterator>
 #include <pthread.h>
 
@@ -191,8 +192,10 @@ bool Start(const host::Options&, std::string& error) {
     State& s = St();
     if (s.Started) Stop();
     // Windows are placed and the pointer captured only through X11; native
-    // Wayland is the last resort. SDL_VIDEODRIVER still overrides (tests).
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // Wayland is the last resort, tried only where a compositor is named (the
+    // Wayland library writes its own complaint otherwise). SDL_VIDEODRIVER
+    // still overrides (tests).
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
