@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# End to end on a real X server: qel on the SDL host under its own Xvfb, driven
+# with xdotool as a user would, looked at with ImageMagick's import.
+#   xvfb_qel_test.sh QEL SCRATCH_DIR
+set -euo pipefail
+qel=$1
+source "$(dirname "$0")/xvfb_lib.sh" "$2"
+
+# Two pictures of one colour each, shaped like the screen, so that a fitted one
+# fills a full-screen pane to its edges.
+mkdir -p "$dir/pictures" "$dir/settings"
+convert -size 64x48 'xc:rgb(192,48,32)' "BMP3:$dir/pictures/a.bmp"
+convert -size 64x48 'xc:rgb(32,160,64)' "BMP3:$dir/pictures/b.bmp"
+config=$dir/settings/qelcfg.xml
+start() {
+    "$qel" -s "--config=$config" "$dir/pictures" >"$dir/qel.log" 2>&1 &
+    qel_pid=$!
+    pids+=($qel_pid)
+    until_ok 30 xdotool search --name '^QEL:' || fail "no window: $(cat "$dir/qel.log")"
+    wid=$(xdotool search --name '^QEL:' | head -1)
+}
+title_starts() { [[ "$(xdotool getwindowname "$wid")" == "$1"* ]]; }
+# The main window's geometry: X, Y, WIDTH, HEIGHT.
+place() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
+middle() { place && shoot && [ "$(pixel $((X + WIDTH / 2)) $((Y + HEIGHT / 2)))" = "$1" ]; }
+ended() { ! kill -0 "$qel_pid"; }
+
+start
+until_ok 30 title_starts "QEL:$dir/pictures/a.bmp   1/2 " || fail "title: $(xdotool getwindowname "$wid")"
+until_ok 30 middle C03020 || fail "the first picture is not in the pane: $(pixel $((X + WIDTH / 2)) $((Y + HEIGHT / 2)))"
+place
+((WIDTH < 1024 && HEIGHT < 768)) || fail "a first window of ${WIDTH}x$HEIGHT"
+
+# Page Down through the accelerator table: the next picture, its name in the title.
+xdotool windowfocus --sync "$wid" key Next
+until_ok 30 title_starts "QEL:$dir/pictures/b.bmp   2/2 " || fail "title after Page Down: $(xdotool getwindowname "$wid")"
+until_ok 30 middle 20A040 || fail "the second picture is not in the pane: $(pixel $((X + WIDTH / 2)) $((Y + HEIGHT / 2)))"
+
+# Ctrl+f: the main window covers the display, the picture fills it to the corners.
+xdotool windowfocus --sync "$wid" key ctrl+f
+covers() {
+    place && ((X == 0 && Y == 0 && WIDTH == 1024 && HEIGHT == 768)) && shoot &&
+        for p in "4 4" "1019 4" "4 763" "1019 763" "512 384"; do
+            [ "$(pixel $p)" = 20A040 ] || return 1
+        done
+}
+until_ok 30 covers || fail "full screen: ${WIDTH}x$HEIGHT at $X,$Y, corners $(pixel 4 4) $(pixel 1019 4) $(pixel 4 763) $(pixel 1019 763)"
+
+# Ctrl+w (the keys still reach the main window beside the floating toolbar):
+# the settings are written, with the full-screen place.
+xdotool windowfocus --sync "$wid" key ctrl+w
+until_ok 30 ended || fail "Ctrl+w did not end qel"
+wait "$qel_pid" || fail "qel ended with $?: $(cat "$dir/qel.log")"
+grep -q '<window x="0" y="0" width="1024" height="768"/>' "$config" ||
+    fail "the settings file: $(cat "$config" 2>&1)"
+
+# The session's end (SIGTERM) comes to the main window as a close: written again.
+rm "$config"
+start
+kill -TERM "$qel_pid"
+until_ok 30 ended || fail "SIGTERM did not end qel"
+wait "$qel_pid" || fail "qel ended with $? on SIGTERM: $(cat "$dir/qel.log")"
+[ -s "$config" ] || fail "no settings written at SIGTERM"
+echo "qel on Xvfb: title after Page Down, pictures in the pane, full screen, settings at Ctrl+w and SIGTERM"
