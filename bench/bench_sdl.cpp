@@ -1,97 +1,155 @@
-// The SDL host's presenting cost on an X server (run it under Xvfb): the bytes
+// The viewer on the SDL host on an X server (run it under Xvfb): the bytes
 // uploaded for a pointer move onto a toolbar button and for the bubble that
 // appears after the pointer rests there, against the whole main window; and
-// the whole windows shown again because the X server exposed them.
+// the time from a Page Down key press to the presented frame of the next
+// picture, against the same step on the headless host.
+#include "app/GraphScreen.h"
+#include "app/SavedSettings.h"
+#include "app/Viewer.h"
+#include "platform/host/Hosts.h"
+#include "platform/host/headless/Headless.h"
 #include "platform/host/sdl/Sdl.h"
 #include "platform/pm/Host.h"
-#include "platform/pm/pm.h"
-#include "resources/ProgramResources.h"
-#include "ui/Layout.h"
-#include "ui/ProgramToolbar.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-using namespace qel::ui;
-
-MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    RECTL r;
-    WinQueryWindowRect(hwnd, &r);
-    HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-    WinFillRect(hps, &r, CLR_DARKGRAY);
-    WinEndPaint(hps);
-    return nullptr;
-}
-
-// The viewer's main window: main frame, pane frame with scroll bars, pane, toolbar at the left.
-const LayoutDef Pane{LF_PLAIN, "Bench.Pane", "",      WS_VISIBLE, 11002,
-                     nullptr,  nullptr,      nullptr, nullptr,    0};
-const LayoutDef PaneFrame{LF_STACKED, nullptr, "pane",  0x800000C0, 11001,
-                          &Pane,      nullptr, nullptr, nullptr,    0};
-const LayoutDef MainLayout{LF_STACKED, nullptr, "QEL:",  0xC83B,  11000,
-                           &PaneFrame, nullptr, nullptr, nullptr, 0};
+using Clock = std::chrono::steady_clock;
 
 constexpr LONG FrameX = 100, FrameY = 100, FrameW = 800, FrameH = 560;
 
-// Runs the window system on the real clock until pred holds (or two seconds pass),
-// presenting whenever it is idle as the host's wait does.
-bool RunUntil(const std::function<bool()>& pred) {
-    uint64_t end = SDL_GetTicks64() + 2000;
-    while (SDL_GetTicks64() < end) {
-        if (pm::WorkPending()) {
-            QMSG q;
-            if (!WinGetMsg(1, &q, 0, 0, 0)) return false;
-            WinDispatchMsg(1, &q);
-            continue;
-        }
-        qel::sdl::PumpEvents();
-        if (!pm::WorkPending() && pred()) return true;
-        SDL_Delay(1);
+std::string Scratch(const std::string& what) {
+    return "/dev/shm/qel-bench-sdl-" + std::to_string(getpid()) + what;
+}
+
+// A bottom-up 24-bit BMP of w x h pixels in memory-backed storage, its bytes from seed.
+std::string MakeBmp(const std::string& name, int32_t w, int32_t h, unsigned seed) {
+    const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> f(54 + row * size_t(h));
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            f[at + size_t(k)] = uint8_t(v >> 8 * k);
+    };
+    f[0] = 'B', f[1] = 'M';
+    put32(2, uint32_t(f.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    f[26] = 1;
+    f[28] = 24;
+    for (size_t i = 54; i < f.size(); ++i)
+        f[i] = uint8_t(i * seed);
+    const std::string path = Scratch(name);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(f.data(), 1, f.size(), out);
+    std::fclose(out);
+    return path;
+}
+
+// Two 2-megapixel pictures, so that every step loads and paints a new one.
+std::vector<std::string> TwoPictures() {
+    return {MakeBmp("-a.bmp", 1600, 1200, 7), MakeBmp("-b.bmp", 1600, 1200, 13)};
+}
+
+// The desktop the SDL host found, for the headless host to have the same.
+LONG DesktopW = 1024, DesktopH = 768;
+
+// The viewer in this process on the named host (the headless desktop as large
+// as the SDL host's), its settings file new, so it opens at its default place.
+bool Open(const char* host, const std::vector<std::string>& pictures) {
+    qel::LongOptions options;
+    options.Host.Backend = host;
+    std::string error;
+    qel::host::ReadHostOption("--desktop=" + std::to_string(DesktopW) + "x" +
+                                  std::to_string(DesktopH),
+                              options.Host, error);
+    if (qel::StartWindowSystem(options, std::cerr) != 0) return false;
+    if (options.Host.Backend == "sdl") {
+        DesktopW = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+        DesktopH = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     }
-    return false;
+    const std::string config = Scratch(".xml");
+    std::remove(config.c_str());
+    qel::SetConfigFile(config);
+    std::vector<std::string> words = {"qel"};
+    words.insert(words.end(), pictures.begin(), pictures.end());
+    return qel::OpenViewer(words);
+}
+
+void Close() {
+    qel::CloseViewer();
+    for (const char* what : {".xml", "-a.bmp", "-b.bmp"})
+        std::remove(Scratch(what).c_str());
+}
+
+// Runs the viewer on the SDL host until pred holds with nothing left to do, the
+// frame presented; false on WM_QUIT or after two seconds. Idle, it waits in the
+// host's wait as the message loop does (woken by the display, posts and timers)
+// when block is set, else it polls the clock, so that a settle ends on time.
+bool RunUntil(const std::function<bool()>& pred, bool block) {
+    const uint64_t end = SDL_GetTicks64() + 2000;
+    for (;;) {
+        if (!pm::WorkPending()) {
+            qel::sdl::PumpEvents(); // the display's events in, the frame out
+            if (!pm::WorkPending() && pred()) return true;
+            if (SDL_GetTicks64() >= end) return false;
+            if (!block) {
+                SDL_Delay(1);
+                continue;
+            }
+        }
+        QMSG q;
+        if (!WinGetMsg(qel::AnchorBlock, &q, 0, 0, 0)) return false;
+        WinDispatchMsg(qel::AnchorBlock, &q);
+    }
 }
 
 void Settle(uint32_t ms) {
-    uint64_t until = SDL_GetTicks64() + ms;
-    RunUntil([&] { return SDL_GetTicks64() >= until; });
+    const uint64_t until = SDL_GetTicks64() + ms;
+    RunUntil([&] { return SDL_GetTicks64() >= until; }, false);
 }
 
-HWND MainWindow() {
-    static HWND frame = [] {
-        std::string error;
-        if (!qel::sdl::Start({}, error)) {
-            std::fprintf(stderr, "bench_sdl: %s\n", error.c_str());
-            std::exit(1);
-        }
-        HAB hab = WinInitialize(0);
-        WinCreateMsgQueue(hab, 0);
-        RegisterLayoutClasses(hab);
-        WinRegisterClass(hab, "Bench.Pane", PaneProc, CS_SIZEREDRAW, 4);
-        qel::res::RegisterProgramResources();
-        HWND f = CreateCell(0, HWND_DESKTOP, &MainLayout);
-        WinSetWindowPos(f, 0, FrameX, FrameY, FrameW, FrameH,
-                        SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
-        AttachToolbar(ProgramToolbar, f);
-        Settle(300);
-        return f;
-    }();
-    return frame;
+// The viewer on the SDL host, its main window at (FrameX, FrameY) from the
+// top-left, FrameW x FrameH, showing a picture.
+bool OpenOnSdl() {
+    if (!Open("sdl", {MakeBmp("-a.bmp", 640, 480, 7)})) return false;
+    SWP desktop;
+    WinQueryWindowPos(HWND_DESKTOP, &desktop);
+    WinSetWindowPos(qel::MainFrame, 0, FrameX, desktop.cy - FrameY - FrameH, FrameW, FrameH,
+                    SWP_MOVE | SWP_SIZE);
+    Settle(300);
+    return true;
 }
 
-// The pointer at a point of the main window, counted from its top-left corner.
-void PointerAt(int x, int y) {
+// A point of the main window as SDL counts it, from its top-left corner, of the
+// middle of the window w.
+SDL_Point MiddleOf(HWND w) {
+    SWP own, frame;
+    WinQueryWindowPos(w, &own);
+    POINTL p{own.cx / 2, own.cy / 2};
+    WinMapWindowPoints(w, HWND_DESKTOP, &p, 1);
+    WinQueryWindowPos(qel::MainFrame, &frame);
+    return SDL_Point{int(p.x - frame.x), int(frame.y + frame.cy - 1 - p.y)};
+}
+
+void PointerAt(SDL_Point at) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = qel::sdl::WindowIdOf(MainWindow());
-    e.motion.x = x;
-    e.motion.y = y;
+    e.motion.windowID = qel::sdl::WindowIdOf(qel::MainFrame);
+    e.motion.x = at.x;
+    e.motion.y = at.y;
     SDL_PushEvent(&e);
 }
 
@@ -101,53 +159,135 @@ bool BubbleShown() {
     return found;
 }
 
-// From the pane onto the toolbar's second button: its edge is drawn raised.
+struct Upload {
+    uint64_t Bytes = 0, Frames = 0, Refreshed = 0;
+    void Add() {
+        const qel::sdl::Counters c = qel::sdl::Stats();
+        Bytes += c.UploadedBytes, Frames += c.Frames, Refreshed += c.RefreshedBytes;
+    }
+    void Report(benchmark::State& state) const {
+        const double n = double(state.iterations());
+        state.counters["bytes"] = double(Bytes) / n;
+        state.counters["frames"] = double(Frames) / n;
+        state.counters["refreshed"] = double(Refreshed) / n;
+        state.counters["of_window"] = double(Bytes) / n / (double(FrameW) * FrameH * 4);
+    }
+};
+
+HWND Button(USHORT id) {
+    return WinWindowFromID(qel::ToolbarWindow, id);
+}
+
+// From the pane onto the toolbar's "next picture" button: its edge is drawn raised.
 void BM_PointerOntoToolbarButton(benchmark::State& state) {
-    MainWindow();
-    uint64_t bytes = 0, frames = 0, refreshed = 0;
+    if (!OpenOnSdl() || !Button(12002)) {
+        state.SkipWithError("no viewer on the display");
+        return;
+    }
+    const SDL_Point pane = MiddleOf(qel::TheViewer->PaneWindow), button = MiddleOf(Button(12002));
+    Upload up;
     for (auto _ : state) {
-        PointerAt(400, 300);
+        PointerAt(pane);
         Settle(20);
         qel::sdl::ResetStats();
-        PointerAt(14, 45);
+        PointerAt(button);
         Settle(20);
-        bytes += qel::sdl::Stats().UploadedBytes;
-        frames += qel::sdl::Stats().Frames;
-        refreshed += qel::sdl::Stats().RefreshedBytes;
-        PointerAt(400, 300); // away before the bubble comes
+        up.Add();
+        PointerAt(pane); // away before the bubble comes
         Settle(20);
     }
-    double n = double(state.iterations());
-    state.counters["bytes"] = double(bytes) / n;
-    state.counters["frames"] = double(frames) / n;
-    state.counters["refreshed"] = double(refreshed) / n;
-    state.counters["of_window"] = double(bytes) / n / (double(FrameW) * FrameH * 4);
+    up.Report(state);
+    Close();
 }
 BENCHMARK(BM_PointerOntoToolbarButton)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The pointer rests on a button until its bubble is on the screen.
+// The pointer rests on the button until its bubble is on the screen.
 void BM_BubbleAppears(benchmark::State& state) {
-    MainWindow();
-    uint64_t bytes = 0, frames = 0, refreshed = 0;
+    if (!OpenOnSdl() || !Button(12002)) {
+        state.SkipWithError("no viewer on the display");
+        return;
+    }
+    const SDL_Point pane = MiddleOf(qel::TheViewer->PaneWindow), button = MiddleOf(Button(12002));
+    Upload up;
     for (auto _ : state) {
-        PointerAt(400, 300);
+        PointerAt(pane);
         Settle(50);
-        PointerAt(14, 45);
+        PointerAt(button);
         Settle(20);
         qel::sdl::ResetStats();
-        if (!RunUntil(BubbleShown)) state.SkipWithError("no bubble");
-        Settle(100); // the display asks for the new window's pixels once more
-        bytes += qel::sdl::Stats().UploadedBytes;
-        frames += qel::sdl::Stats().Frames;
-        refreshed += qel::sdl::Stats().RefreshedBytes;
+        if (!RunUntil(BubbleShown, true)) state.SkipWithError("no bubble");
+        Settle(100); // what the display asks for the new window
+        up.Add();
     }
-    double n = double(state.iterations());
-    state.counters["bytes"] = double(bytes) / n;
-    state.counters["frames"] = double(frames) / n;
-    state.counters["refreshed"] = double(refreshed) / n;
-    state.counters["of_window"] = double(bytes) / n / (double(FrameW) * FrameH * 4);
+    up.Report(state);
+    Close();
 }
 BENCHMARK(BM_BubbleAppears)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// "   2/2 " of the title: the place in the list the pane shows.
+std::string ShownPlace() {
+    const std::string title = pm::MainTitle();
+    const size_t at = title.find("   ");
+    return at == std::string::npos ? "" : title.substr(at + 3, title.find(' ', at + 3) - at - 3);
+}
+
+// Page Down from the key press to the presented frame of the next picture: on
+// the SDL host the key enters as SDL's event and the clock stops once the
+// window system has painted the pane and the host has copied it to the X
+// server (SDL waits for the server); on the headless host the key enters through
+// its script, which ends when the paint is done (there is nothing to present).
+// The fastest and the median of the steps.
+void BM_PageDownToPresentedFrame(benchmark::State& state, const char* host) {
+    const bool sdl = std::string(host) == "sdl";
+    if (!Open(host, TwoPictures())) {
+        state.SkipWithError("no viewer");
+        return;
+    }
+    std::string error;
+    if (sdl)
+        Settle(300);
+    else
+        qel::headless::RunScript("idle\n", &error);
+    std::vector<double> ms;
+    Upload up;
+    for (auto _ : state) {
+        const std::string from = ShownPlace();
+        qel::sdl::ResetStats();
+        const auto t0 = Clock::now();
+        if (sdl) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.windowID = qel::sdl::WindowIdOf(qel::MainFrame);
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.sym = SDLK_PAGEDOWN;
+            e.key.keysym.scancode = SDL_SCANCODE_PAGEDOWN;
+            SDL_PushEvent(&e);
+            e.type = SDL_KEYUP;
+            e.key.state = SDL_RELEASED;
+            SDL_PushEvent(&e);
+            if (!RunUntil([&] { return ShownPlace() != from; }, true))
+                state.SkipWithError("the next picture was not shown");
+        } else if (!qel::headless::RunScript("key PageDown\n", &error) || ShownPlace() == from) {
+            state.SkipWithError("the next picture was not shown");
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (sdl) up.Add();
+    }
+    Close();
+    std::sort(ms.begin(), ms.end());
+    state.counters["fastest_ms"] = ms.front();
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    if (sdl) {
+        state.counters["bytes"] = double(up.Bytes) / double(state.iterations());
+        state.counters["frames"] = double(up.Frames) / double(state.iterations());
+    }
+}
+BENCHMARK_CAPTURE(BM_PageDownToPresentedFrame, sdl, "sdl")
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageDownToPresentedFrame, headless, "headless")
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
