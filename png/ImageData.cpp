@@ -146,7 +146,22 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
     IdatRemaining = 0;
 
     CurrentChunk = header; // its header part: the walk starts from the IHDR
-    if (header.Ihdr.Interlace == 0) {
+    FirstPass();
+    StartGamma = FileGamma;
+
+    StreamKind = ImageInflater;
+    Stream = Inflater::Start(StreamKind);
+    if (!Stream) {
+        FreeRowBuffers();
+        Halt(DecodeStop::Refused, "too large");
+        return;
+    }
+    StreamOpen = true;
+    PlanImageData();
+}
+
+void tMiNGObject::FirstPass() {
+    if (ImageHeader.Ihdr.Interlace == 0) {
         Pass = 0;
         PassRowBytes = RowBytes;
         PassWidth = ImageWidth;
@@ -156,15 +171,6 @@ void tMiNGObject::StartImage(const ChunkRecord& header) {
         PassRowBytes = int32_t(RowDataBytes(Format, PassWidth) + 1);
     }
     BufferToggle = 1;
-
-    Stream = Inflater::Start(ImageInflater);
-    if (!Stream) {
-        FreeRowBuffers();
-        Halt(DecodeStop::Refused, "too large");
-        return;
-    }
-    StreamOpen = true;
-    PlanImageData();
 }
 
 bool tMiNGObject::ImageDone() const {
@@ -227,6 +233,11 @@ bool tMiNGObject::InflateRow() {
             return true;
         }
         // The staged bytes are used up; whatever stopped the inflater counts now.
+        if (Stream->Result() != Inflater::Outcome::More && RedoWithZlib()) {
+            out = CurrentRow;
+            need = size_t(PassRowBytes);
+            continue;
+        }
         if (Stream->Result() == Inflater::Outcome::Ended) {
             Halt(DecodeStop::DataEnded,
                  InputEnded && !InputError.empty() ? InputError : "image data ends early");

@@ -17,15 +17,16 @@ namespace {
 
 constexpr int64_t WholeRowsLimit = int64_t(64) << 20;
 
-// Every row of every pass, filter bytes included; -1 beyond the limit.
+// Every row of every pass, filter bytes included; the count stops once past
+// the limit.
 int64_t FilteredBytes(const IhdrLayout& ihdr, int32_t format) {
     int64_t total = 0;
-    for (int p = ihdr.Interlace ? 1 : 0; p <= (ihdr.Interlace ? 7 : 0); ++p) {
+    for (int p = ihdr.Interlace ? 1 : 0; p <= (ihdr.Interlace ? 7 : 0) && total <= WholeRowsLimit;
+         ++p) {
         const PassGeometry& g = PassTable[p];
         const int64_t w = (int64_t(ihdr.Width) - g.FirstColumn + g.ColumnStep - 1) / g.ColumnStep;
         const int64_t h = (int64_t(ihdr.Height) - g.FirstRow + g.RowStep - 1) / g.RowStep;
         if (w > 0 && h > 0) total += h * (RowDataBytes(format, w) + 1);
-        if (total > WholeRowsLimit) return -1;
     }
     return total;
 }
@@ -52,16 +53,22 @@ bool tMiNGObject::OrdinaryChain(std::vector<ChunkHeader>& idats) {
 void tMiNGObject::PlanImageData() {
     if (ImageInflater == InflaterKind::Zlib) return;
     std::vector<ChunkHeader> idats;
-    if (!OrdinaryChain(idats)) {
-        if (auto zlib = Inflater::Start(InflaterKind::Zlib)) Stream = std::move(zlib);
+    const int64_t rows = FilteredBytes(ImageHeader.Ihdr, Format);
+    // A small picture goes to zlib too: it takes no time, and ISA-L reports
+    // a distance beyond the data so far only after copying it, which in a
+    // picture this small may already fill the last row.
+    if (rows <= int64_t(StageSize) || !OrdinaryChain(idats)) {
+        if (auto zlib = Inflater::Start(InflaterKind::Zlib)) {
+            Stream = std::move(zlib);
+            StreamKind = InflaterKind::Zlib;
+        }
         return;
     }
-    const int64_t rows = FilteredBytes(ImageHeader.Ihdr, Format);
     int64_t packed = 0;
     for (const ChunkHeader& c : idats)
         packed += c.Length;
-    if (!InflatesWhole(ImageInflater) || rows <= 0 || packed < 2 || packed * 8 >= rows ||
-        rows + packed + int64_t(WholeStateBytes) > SpareBytes)
+    if (!InflatesWhole(ImageInflater) || rows > WholeRowsLimit || packed < 2 ||
+        packed * 8 >= rows || rows + packed + int64_t(WholeStateBytes) > SpareBytes)
         return;
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(packed)]);
     if (!data) return;
@@ -85,6 +92,35 @@ void tMiNGObject::PlanImageData() {
     StageEnd = uInt(rows);
     InputEnded = true;
     InflatedWhole = true;
+}
+
+// Damaged data (invalid, or ending before the last row) in an ordinary chain:
+// ISA-L and zlib see the damage a few bytes apart, and zlib's reading holds.
+// The image is decoded again with zlib from its first row, the walk from the
+// IHDR with the file gamma it started with; the rows zlib does not reach are
+// cleared at the end, as after any partial decode.
+bool tMiNGObject::RedoWithZlib() {
+    if (StreamKind == InflaterKind::Zlib || Faulted) return false;
+    auto zlib = Inflater::Start(InflaterKind::Zlib);
+    if (!zlib) return false;
+    Stream = std::move(zlib);
+    StreamKind = InflaterKind::Zlib;
+    FileGamma = StartGamma;
+    CurrentChunk = ImageHeader;
+    IdatRemaining = 0;
+    StagePos = StageEnd = 0;
+    InputEnded = false;
+    InputError.clear();
+    RowAtATime = false;
+    TablesChanged = true;
+    Row = 0;
+    RowsDecoded = 0;
+    FirstPass();
+    CurrentRow = RowBufferB;
+    PreviousRow = RowBufferA;
+    std::memset(RowBufferA, 0, size_t(RowBytes));
+    std::memset(RowBufferB, 0, size_t(RowBytes));
+    return true;
 }
 
 } // namespace qel

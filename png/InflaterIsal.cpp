@@ -83,7 +83,9 @@ class Isal final : public Inflater {
         return HeaderHave > before;
     }
 
-    inflate_state S;
+    // Zeroed first: a distance further back than the data so far is copied
+    // from here before ISA-L reports it, and must show nothing of the heap.
+    inflate_state S = {};
     bool Failed = false;
     uint8_t Header[6] = {};
     size_t HeaderHave = 0, HeaderNeed = 2;

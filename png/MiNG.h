@@ -191,6 +191,8 @@ class tMiNGObject {
     bool InflateRow();
     void PlanImageData(); // which inflater, and whether in one piece
     bool OrdinaryChain(std::vector<ChunkHeader>& idats);
+    bool RedoWithZlib(); // true when the decode starts again from the first row
+    void FirstPass();    // Pass, its row length and width, for the image's first row
     void RefillInput();
     void FreeRowBuffers();
     void Halt(DecodeStop why, std::string reason);
@@ -217,7 +219,9 @@ class tMiNGObject {
     int64_t FileSize = -1; // read once per image, when first needed
     bool NextRefillMatters();
     std::unique_ptr<uint8_t[]> Whole; // every row's bytes, when inflated in one piece
-    std::string InputError;           // a read failure other than the file's end
+    InflaterKind StreamKind = InflaterKind::Zlib;
+    int32_t StartGamma = 0; // FileGamma before the walk from the IHDR
+    std::string InputError; // a read failure other than the file's end
 };
 
 // Stores the decoded image into the viewer's picture buffer.

@@ -367,7 +367,7 @@ TEST(PngEdges, TruncatedAndCorruptDataArePartial) {
 // inflated in one piece where the build's inflater has that path; whatever
 // is out of the ordinary streams with the rules above.
 TEST(PngEdges, DrawnPicturesInflateInOnePiece) {
-    const int w = 64, h = 64;
+    const int w = 512, h = 160; // beyond 64 KB of rows, which zlib inflates anyway
     const std::string ihdr = Ihdr(w, h, 8, 0), rows = GreyRows(w, h, DrawnAt);
     const std::string stream = Deflate(rows);
     const auto noSkip = [](int, int) { return false; };
@@ -398,6 +398,14 @@ TEST(PngEdges, DrawnPicturesInflateInOnePiece) {
              Chunk("IDAT", DeflatePrefix(rows.substr(0, 20 * (w + 1))) + "\xff\xff\xff\xff") +
              Chunk("IEND", ""),
          false, LoadStatus::Partial, GreyBits(w, h, from20, DrawnAt)},
+        // A fixed block's length 3 with distance code 30, 3 bytes before row 20
+        // ends: ISA-L copies such a match before it reports it, zlib does not.
+        {"invalid distance where row 20 ends",
+         PngSignature + ihdr +
+             Chunk("IDAT", DeflatePrefix(rows.substr(0, 21 * (w + 1) - 3)) + Bytes({0x03, 0x3E}) +
+                               std::string(20, '\0')) +
+             Chunk("IEND", ""),
+         false, LoadStatus::Partial, GreyBits(w, h, from20, DrawnAt)},
         {"no IEND", (PngSignature + ihdr + Chunk("IDAT", stream)), false, LoadStatus::Done,
          GreyBits(w, h, noSkip, DrawnAt)},
     };
@@ -424,7 +432,7 @@ TEST(PngEdges, DrawnPicturesInflateInOnePiece) {
     }
 
     // A gAMA after the first IDAT takes effect where that IDAT's input runs
-    // out (about row 19 here), so such a file streams: the first row shows as
+    // out (about row 40 here), so such a file streams: the first row shows as
     // stored, the last one mapped.
     BitmapViewClass viewer;
     const Loaded got = Load(
