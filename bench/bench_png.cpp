@@ -1,14 +1,13 @@
-// PNG decode throughput: our decoder into the picture buffer against libpng
-// (classic API, BGR 8-bit), libspng (RGB8) and stb_image (3 channels), over
-// the same files, with zlib's one-shot inflate of the image data as the bound.
+// PNG decode throughput: our decoder into the picture buffer, with the build's
+// inflater and with zlib's, against libpng (classic API, BGR 8-bit), libspng
+// (RGB8) and stb_image (3 channels), over the same files.
 #include "png/MiNG.h"
 #include "core/MkBMP.h"
+#include "bench/LibPngClassic.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 #include <spng.h>
 #include <stb/stb_image.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,28 +28,12 @@ struct Image {
     std::string Name;  // photo.variant
     std::string Path;  // the file our decoder reads (in memory: /dev/shm)
     std::string Bytes; // the same file for the others
-    int Width = 0, Height = 0, Depth = 0, Type = 0, Interlace = 0;
-    std::string Idat;   // concatenated image data
-    size_t RawSize = 0; // inflated size
+    int Width = 0, Height = 0;
 };
 
 uint32_t Be32(const char* p) {
     return uint32_t(uint8_t(p[0])) << 24 | uint32_t(uint8_t(p[1])) << 16 |
            uint32_t(uint8_t(p[2])) << 8 | uint8_t(p[3]);
-}
-
-size_t RawBytes(const Image& im) {
-    const int channels[] = {1, 0, 3, 1, 2, 0, 4};
-    const size_t bpp = size_t(channels[im.Type]) * im.Depth;
-    auto rows = [&](size_t w, size_t h) { return w && h ? h * (1 + (w * bpp + 7) / 8) : 0; };
-    if (!im.Interlace) return rows(im.Width, im.Height);
-    size_t total = 0;
-    for (int p = 1; p <= 7; ++p) {
-        const auto& g = qel::PassTable[p];
-        total += rows((im.Width - g.FirstColumn + g.ColumnStep - 1) / g.ColumnStep,
-                      (im.Height - g.FirstRow + g.RowStep - 1) / g.RowStep);
-    }
-    return total;
 }
 
 bool Parse(Image& im) {
@@ -62,15 +45,9 @@ bool Parse(Image& im) {
         if (type == "IHDR") {
             im.Width = int(Be32(&b[at + 8]));
             im.Height = int(Be32(&b[at + 12]));
-            im.Depth = uint8_t(b[at + 16]);
-            im.Type = uint8_t(b[at + 17]);
-            im.Interlace = uint8_t(b[at + 20]);
-        } else if (type == "IDAT") {
-            im.Idat.append(b, at + 8, length);
         }
         at += 12 + length;
     }
-    im.RawSize = RawBytes(im);
     return im.Width > 0;
 }
 
@@ -108,14 +85,25 @@ qel::BitmapViewClass& Viewer() {
     return viewer;
 }
 
-void Ours(benchmark::State& state, const Image* im) {
+void Decode(benchmark::State& state, const Image* im, qel::InflaterKind kind) {
     auto& v = Viewer();
     v.FileName = im->Path;
+    const qel::InflaterKind was = qel::ImageInflater;
+    qel::ImageInflater = kind;
     for (auto _ : state) {
         const qel::LoadResult r = v.LoadPng();
         if (!r.IsDone()) state.SkipWithError(r.Reason.c_str());
         benchmark::DoNotOptimize(v.Picture.Data()[qel::pic::Bits]);
     }
+    qel::ImageInflater = was;
+}
+
+void Ours(benchmark::State& state, const Image* im) {
+    Decode(state, im, qel::ImageInflater);
+}
+
+void OursZlib(benchmark::State& state, const Image* im) {
+    Decode(state, im, qel::InflaterKind::Zlib);
 }
 
 struct MemoryReader {
@@ -138,15 +126,7 @@ bool DecodeLibPng(const std::string* bytes, png_bytep* rows) {
         std::memcpy(to, r->Bytes->data() + r->At, n);
         r->At += n;
     });
-    png_read_info(png, info);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_palette_to_rgb(png);
-    png_set_expand_gray_1_2_4_to_8(png);
-    png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
+    ClassicBgr(png, info);
     png_read_image(png, rows);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -189,17 +169,6 @@ void Stb(benchmark::State& state, const Image* im) {
     }
 }
 
-void Inflate(benchmark::State& state, const Image* im) {
-    std::vector<uint8_t> out(im->RawSize);
-    for (auto _ : state) {
-        uLongf size = uLongf(out.size());
-        if (uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(im->Idat.data()),
-                       uLong(im->Idat.size())) != Z_OK)
-            state.SkipWithError("inflate error");
-        benchmark::DoNotOptimize(out[0]);
-    }
-}
-
 // Keeps the fastest repetition of each benchmark (the one the other processes
 // on the machine disturbed least) and prints the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -226,7 +195,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::pair<const char*, void (*)(benchmark::State&, const Image*)> decoders[] = {
-        {"ours", Ours}, {"libpng", LibPng}, {"libspng", Spng}, {"stb", Stb}, {"inflate", Inflate}};
+        {"ours", Ours}, {"zlib", OursZlib}, {"libpng", LibPng}, {"libspng", Spng}, {"stb", Stb}};
     for (const Image& im : Images())
         for (const auto& [name, fn] : decoders)
             benchmark::RegisterBenchmark((std::string(name) + "/" + im.Name).c_str(), fn, &im)
@@ -235,10 +204,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-44s %8s %8s %8s %8s %8s %7s %8s %7s\n", "image", "ours ms", "libpng",
-                "libspng", "stb", "inflate", "ours/", "target", "infl/");
-    std::printf("%-44s %8s %8s %8s %8s %8s %7s %8s %7s\n", "", "", "", "", "", "", "best", "",
-                "ours");
+    std::printf("\n%-44s %8s %8s %8s %8s %8s %7s %7s\n", "image", "ours ms", "zlib", "libpng",
+                "libspng", "stb", "ours/", "target");
+    std::printf("%-44s %8s %8s %8s %8s %8s %7s\n", "", "", "", "", "", "", "best");
     int missed = 0;
     for (const Image& im : Images()) {
         auto ms = [&](const char* d) {
@@ -248,12 +216,10 @@ int main(int argc, char** argv) {
         const double ours = ms("ours"), a = ms("libpng"), b = ms("libspng"), c = ms("stb");
         if (ours == 0 || a == 0 || b == 0 || c == 0) continue;
         const double best = std::min({a, b, c}), ratio = ours / best;
-        const bool lenient = im.Depth == 16 || im.Interlace;
-        const double target = lenient ? 1.0 : 0.85;
+        constexpr double target = 0.60;
         missed += ratio > target;
-        std::printf("%-44s %8.1f %8.1f %8.1f %8.1f %8.1f %7.3f %6.2f%s %7.3f\n", im.Name.c_str(),
-                    ours, a, b, c, ms("inflate"), ratio, target, ratio > target ? " !" : "  ",
-                    ms("inflate") / ours);
+        std::printf("%-44s %8.1f %8.1f %8.1f %8.1f %8.1f %7.3f %5.2f%s\n", im.Name.c_str(), ours,
+                    ms("zlib"), a, b, c, ratio, target, ratio > target ? " !" : "");
     }
     std::printf("targets missed: %d\n", missed);
     benchmark::Shutdown();

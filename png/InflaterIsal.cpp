@@ -51,7 +51,9 @@ class Isal final : public Inflater {
     // After invalid data: ISA-L may have inflated ahead into a buffer of its
     // own, and what it inflated before the error still comes out first.
     size_t Pending(uint8_t* out, size_t room) {
-        const size_t have = size_t(S.tmp_out_valid - S.tmp_out_processed);
+        const int32_t valid = std::clamp(S.tmp_out_valid, 0, int32_t(sizeof S.tmp_out_buffer));
+        S.tmp_out_processed = std::clamp(S.tmp_out_processed, 0, valid);
+        const size_t have = size_t(valid - S.tmp_out_processed);
         const size_t n = std::min(have, room);
         std::memcpy(out, S.tmp_out_buffer + S.tmp_out_processed, n);
         S.tmp_out_processed += int32_t(n);
