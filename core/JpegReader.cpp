@@ -23,9 +23,13 @@ namespace {
 
 constexpr size_t InputChunk = 8388608; // bytes per read of the data source
 constexpr int RowsPerRead = 16;        // rows handed to one jpeg_read_scanlines
-// More scans than a progressive file needs (at most a few dozen in practice):
-// each one is a full pass over the coefficients.
+// More scans than a progressive file needs (at most a few dozen in practice),
+// and more work: each scan is a pass over the blocks of its components, and all
+// scans together may cover the picture's blocks MaxScanPasses times. A scan
+// covers at least 1/19 of them, so the work limit ends a file first.
+// The corpus' progressive files and the library's own progressive output take 4.7 to 6 passes.
 constexpr int MaxScans = 500;
+constexpr int64_t MaxScanPasses = 24; // 4 times that, and a file of repeated scans ends soon
 
 enum class OutputForm { Colour, Grey, Cmyk };
 
@@ -48,6 +52,8 @@ struct JpegStateRecord {
     jpeg_progress_mgr Progress{};
     const LoadRequest* Request = nullptr;
     Interrupt Stopped = Interrupt::None;
+    int CountedScan = 0;      // the last scan whose blocks are in ScanBlocks
+    int64_t ScanBlocks = 0;   // blocks of every scan read so far
     bool OutOfMemory = false; // the library's own limit or allocation failed
     JpegOutput* Output = nullptr;
     std::jmp_buf Jump{};
@@ -115,13 +121,30 @@ void EmitMessage(j_common_ptr cinfo, int level) {
     std::longjmp(s.Jump, 1);
 }
 
+// Counts a scan's blocks once, when it starts (before any of its data is read);
+// false once the scans come to more than MaxScanPasses passes over the picture.
+bool ScanWorkAdmitted(JpegStateRecord& s) {
+    const jpeg_decompress_struct& d = s.Info;
+    if (d.input_scan_number == s.CountedScan) return true;
+    s.CountedScan = d.input_scan_number;
+    auto blocks = [](const jpeg_component_info& k) {
+        return int64_t(k.width_in_blocks) * k.height_in_blocks;
+    };
+    for (int i = 0; i < d.comps_in_scan; ++i)
+        s.ScanBlocks += blocks(*d.cur_comp_info[i]);
+    int64_t picture = 0;
+    for (int c = 0; c < d.num_components; ++c)
+        picture += blocks(d.comp_info[c]);
+    return s.ScanBlocks <= MaxScanPasses * picture;
+}
+
 // Called by the library between pieces of work, also while jpeg_start_decompress
 // reads every scan of a progressive file before the first row.
 void MonitorProgress(j_common_ptr cinfo) {
     JpegStateRecord& s = StateOf(cinfo);
     if (s.Request->CancelRequested())
         s.Stopped = Interrupt::Cancelled;
-    else if (s.Info.input_scan_number > MaxScans)
+    else if (s.Info.input_scan_number > MaxScans || !ScanWorkAdmitted(s))
         s.Stopped = Interrupt::TooManyScans;
     else
         return;
@@ -371,6 +394,8 @@ LoadResult JpegViewClass::LoadJpeg(PictureBuffer& into, const LoadRequest& in) {
     s.Info.client_data = &s;
     s.Request = &in;
     s.Stopped = Interrupt::None;
+    s.CountedScan = 0;
+    s.ScanBlocks = 0;
     s.OutOfMemory = false;
     s.Progress = {};
     s.Progress.progress_monitor = MonitorProgress;

@@ -446,16 +446,33 @@ TEST_F(JpegReader, CancelledBetweenRows) {
 }
 
 // jpeg_start_decompress reads every scan of a progressive file before the first
-// row: the scan limit and the cancel are checked there, scan by scan.
+// row: the scan limits and the cancel are checked there, scan by scan.
 TEST_F(JpegReader, ScanLimitAndCancelWhileTheScansAreRead) {
+    // 64 × 64, 4:4:4: 192 blocks. Its 10 scans cover 896 of them, each repeated
+    // luma scan 64 more, so 58 repeats come to exactly 24 passes over the picture.
     const std::string small = hostile::ProgressiveJpeg(64, 64);
-    hostile::WriteFile(Dir / "500.jpg", hostile::WithScans(small, 500));
+    const int atBound = 10 + (24 * 192 - 896) / 64;
+    struct Case {
+        fs::path File;
+        LoadStatus Status;
+        std::string Reason;
+    } cases[] = {
+        {Corpus / "generated/progressive.jpg", LoadStatus::Done, ""},      // 10 scans, 5.3 passes
+        {Corpus / "generated/progressive_grey.jpg", LoadStatus::Done, ""}, // 6 scans, 6 passes
+        // The repeated scan draws the library's warning: a partial load.
+        {Dir / "at-bound.jpg", LoadStatus::Partial,
+         "Inconsistent progression sequence for component 0 coefficient 1"},
+        {Dir / "over-bound.jpg", LoadStatus::Failed, "too many scans"},
+        {Dir / "501.jpg", LoadStatus::Failed, "too many scans"},
+    };
+    hostile::WriteFile(Dir / "at-bound.jpg", hostile::WithScans(small, atBound));
+    hostile::WriteFile(Dir / "over-bound.jpg", hostile::WithScans(small, atBound + 1));
     hostile::WriteFile(Dir / "501.jpg", hostile::WithScans(small, 501));
-    // The repeated scan draws the library's warning: a partial load.
-    EXPECT_EQ(Load(Dir / "500.jpg").Result.Status, LoadStatus::Partial);
-    Loaded many = Load(Dir / "501.jpg");
-    EXPECT_EQ(many.Result.Status, LoadStatus::Failed);
-    EXPECT_EQ(many.Result.Reason, "too many scans");
+    for (const Case& c : cases) {
+        const LoadResult r = Load(c.File).Result;
+        EXPECT_EQ(r.Status, c.Status) << c.File;
+        EXPECT_EQ(r.Reason, c.Reason) << c.File;
+    }
     // Cancelled before the scan limit is reached: checked between rows only,
     // the load would have failed on the limit instead.
     std::atomic<bool> cancel{true};
