@@ -2,11 +2,10 @@
 // 8x and at its real size (plain and with the hover edge), then the toolbar
 // as the program lays it out, at 1x and 3x, on the toolbar grey.
 //   pixmap-sheet OUTPUT.png
+#include "platform/host/headless/Headless.h"
 #include "resources/PixelMaps.h"
 #include "resources/ProgramIds.h"
 #include "ui/ProgramToolbar.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -115,24 +114,17 @@ Canvas Toolbar(bool raised) {
     return bar;
 }
 
+// Through the headless host's writer, the one PNG writer of the program.
 bool WritePng(const char* path, const Canvas& c) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, c.Width, c.Height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < c.Height; ++y)
-            png_write_row(png, &c.Data[size_t(y) * c.Width * 3]);
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0 && ok;
+    qel::headless::Image image;
+    image.Width = c.Width;
+    image.Height = c.Height;
+    image.Pixels.resize(size_t(c.Width) * c.Height);
+    for (size_t i = 0; i < image.Pixels.size(); ++i)
+        image.Pixels[i] =
+            uint32_t(c.Data[i * 3]) << 16 | uint32_t(c.Data[i * 3 + 1]) << 8 | c.Data[i * 3 + 2];
+    std::string error;
+    return qel::headless::WritePng(image, path, error);
 }
 
 } // namespace
