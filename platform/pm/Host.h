@@ -70,8 +70,9 @@ enum class MouseAction { Move, Press, Release };
 void HostMouse(MouseAction action, int button, int32_t x, int32_t y, bool fresh = false);
 // A key press: the virtual key (0 for none), the character (0 for none), KC_ modifiers.
 void HostKey(USHORT vkey, USHORT ch, USHORT modifiers, bool up);
-// The wheel turned at a desktop point: steps up (away from the user) and to the right.
-void HostWheel(int32_t x, int32_t y, int up, int right);
+// The wheel turned at a desktop point: steps up (away from the user) and to the
+// right, with the KC_ modifiers held meanwhile.
+void HostWheel(int32_t x, int32_t y, int up, int right, USHORT modifiers = 0);
 // Ends the message loop as a closed desktop would.
 void HostQuit();
 // Makes WinGetMsg return (with WM_NULL) so that a caller's pump can look at its state.

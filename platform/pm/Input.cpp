@@ -17,6 +17,7 @@ struct InputState {
     HWND Capture = 0;
     POINTL PointerPos;
     LONG PointerShape = SPTR_ARROW;
+    USHORT Mods = 0; // the modifiers of the last key or wheel input
     // Double-click detection.
     uint64_t LastDownTime = 0;
     POINTL LastDownPos;
@@ -53,9 +54,10 @@ void HostKey(USHORT vkey, USHORT ch, USHORT modifiers, bool up) {
     In().Queue.push_back(in);
 }
 
-void HostWheel(int32_t x, int32_t y, int up, int right) {
+void HostWheel(int32_t x, int32_t y, int up, int right, USHORT modifiers) {
     RawInput in;
     in.What = RawInput::Wheel;
+    in.Mods = modifiers & (KC_SHIFT | KC_CTRL | KC_ALT);
     in.X = x;
     in.Y = y;
     in.StepsUp = up;
@@ -69,6 +71,7 @@ bool NextInput(RawInput& in) {
     in = s.Queue.front();
     s.Queue.pop_front();
     if (in.What != RawInput::Key) s.PointerPos = POINTL{in.X, in.Y};
+    if (in.What != RawInput::Mouse) s.Mods = in.Mods;
     return true;
 }
 
@@ -228,13 +231,13 @@ HWND WinQueryCapture(HWND) {
 }
 
 HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL) {
-    if (iptr < SPTR_ARROW || iptr > SPTR_ILLEGAL) return 0;
+    if (iptr < SPTR_ARROW || iptr > SPTR_HAND) return 0;
     return SysPointerBase + HPOINTER(iptr);
 }
 
 BOOL WinSetPointer(HWND, HPOINTER hptrNew) {
     InputState& s = In();
-    LONG shape = hptrNew > SysPointerBase && hptrNew <= SysPointerBase + SPTR_ILLEGAL
+    LONG shape = hptrNew > SysPointerBase && hptrNew <= SysPointerBase + SPTR_HAND
                      ? LONG(hptrNew - SysPointerBase)
                      : SPTR_ARROW;
     if (shape != s.PointerShape) {
@@ -242,6 +245,14 @@ BOOL WinSetPointer(HWND, HPOINTER hptrNew) {
         NotifyPointer(shape);
     }
     return TRUE;
+}
+
+LONG WinGetKeyState(HWND, LONG vkey) {
+    const USHORT bit = vkey == VK_SHIFT  ? KC_SHIFT
+                       : vkey == VK_CTRL ? KC_CTRL
+                       : vkey == VK_ALT  ? KC_ALT
+                                         : 0;
+    return (In().Mods & bit) ? 0x8000 : 0;
 }
 
 HPOINTER WinQueryPointer(HWND) {

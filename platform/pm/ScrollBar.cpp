@@ -213,6 +213,12 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_PAINT:
         Paint(hwnd);
         return nullptr;
+    case WM_WHEEL: {
+        // On a bar the wheel moves that bar: up is back along it, right forward.
+        const int up = SHORT(SHORT1FROMMP(mp2)), right = SHORT(SHORT2FROMMP(mp2));
+        LineSteps(hwnd, (w->Style & SBS_VERT) ? -up : right - up);
+        return MRFROMLONG(TRUE);
+    }
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK: {
         Part p = HitTest(w, *d, x, y);

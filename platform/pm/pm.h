@@ -434,6 +434,7 @@ constexpr LONG SPTR_SIZEWE = 8;
 constexpr LONG SPTR_SIZENS = 9;
 constexpr LONG SPTR_APPICON = 10;
 constexpr LONG SPTR_ILLEGAL = 18;
+constexpr LONG SPTR_HAND = 19; // an open hand: what is under it can be dragged
 
 // ---- tracking --------------------------------------------------------------------
 constexpr ULONG TF_LEFT = 0x1;
@@ -669,6 +670,9 @@ HWND WinQueryCapture(HWND hwndDesktop);
 BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptrNew);
 HPOINTER WinQueryPointer(HWND hwndDesktop);
 HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fLoad);
+// 0x8000 while VK_SHIFT, VK_CTRL or VK_ALT is held, as the last key or wheel
+// input reported it; 0 otherwise.
+LONG WinGetKeyState(HWND hwndDesktop, LONG vkey);
 BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
 BOOL WinTrackRect(HWND hwnd, HPS hps, PTRACKINFO pti);
 

@@ -43,6 +43,11 @@ MRESULT Client(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_MOUSEMOVE:
         if (WinQueryCapture(HWND_DESKTOP) == hwnd) log.push_back("move " + Pt(mp1));
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_WHEEL:
+        log.push_back("wheel " + Pt(mp2) + " at " + Pt(mp1) +
+                      (WinGetKeyState(HWND_DESKTOP, VK_CTRL) & 0x8000 ? " ctrl" : "") +
+                      (WinGetKeyState(HWND_DESKTOP, VK_SHIFT) & 0x8000 ? " shift" : ""));
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
@@ -117,7 +122,7 @@ TEST_F(PmTest, CaptureKeepsMouseMessagesOutsideTheWindow) {
     EXPECT_EQ(Log(),
               (std::vector<std::string>{"down 5,5", "up 5,5", "dbl 5,5", "up 5,5", "down2 5,5"}));
     // A shape set by a procedure holds until the default mouse handling puts the arrow back.
-    for (LONG shape : {SPTR_MOVE, SPTR_SIZEWE, SPTR_SIZENS}) {
+    for (LONG shape : {SPTR_MOVE, SPTR_SIZEWE, SPTR_SIZENS, SPTR_HAND}) {
         HPOINTER pointer = WinQuerySysPointer(HWND_DESKTOP, shape, FALSE);
         EXPECT_NE(pointer, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
         WinSetPointer(HWND_DESKTOP, pointer);
@@ -175,6 +180,38 @@ TEST_F(PmTest, ScrollBarReportsLinePageAndSliderToTheFrameClient) {
     WinEnableWindow(vs, FALSE);
     Run("click " + std::to_string(x) + " " + at(5));
     EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(PmTest, TheWheelGoesToTheWindowUnderThePointerWithTheModifiersHeld) {
+    WinRegisterClass(Hab, "Client", Client, 0, 0);
+    HWND client = 0;
+    HWND f = Frame(FCF_BORDER | FCF_VERTSCROLL | FCF_HORZSCROLL, "Client", &client);
+    for (HWND bar : {WinWindowFromID(f, FID_VERTSCROLL), WinWindowFromID(f, FID_HORZSCROLL)})
+        WinSendMsg(bar, SBM_SETSCROLLBAR, MPFROMSHORT(5), MPFROM2SHORT(0, 10));
+    auto centre = [](HWND w) {
+        SWP s;
+        WinQueryWindowPos(w, &s);
+        POINTL p{s.cx / 2, s.cy / 2};
+        WinMapWindowPoints(w, HWND_DESKTOP, &p, 1);
+        return std::to_string(p.x) + " " + std::to_string(p.y);
+    };
+    // Unhandled on the client, the frame's bars scroll: up is back along the
+    // vertical bar, right forward along the horizontal one.
+    Run("move " + centre(client) + "\nwheel 0 1\nwheel 2 -1 Ctrl+Shift");
+    SWP c;
+    WinQueryWindowPos(client, &c);
+    const std::string at = " at " + std::to_string(c.cx / 2) + "," + std::to_string(c.cy / 2);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"wheel 1,0" + at, "v code 1 pos 5", "v code 7 pos 5",
+                                               "wheel -1,2" + at + " ctrl shift", "v code 2 pos 5",
+                                               "v code 7 pos 5", "h code 2 pos 5", "h code 2 pos 5",
+                                               "h code 7 pos 5"}));
+    // On a bar the wheel moves that bar, whichever way it lies.
+    Log().clear();
+    Run("move " + centre(WinWindowFromID(f, FID_HORZSCROLL)) + "\nwheel 0 1\nmove " +
+        centre(WinWindowFromID(f, FID_VERTSCROLL)) + "\nwheel 0 -1");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"h code 1 pos 5", "h code 7 pos 5", "v code 2 pos 5",
+                                               "v code 7 pos 5"}));
+    EXPECT_EQ(WinGetKeyState(HWND_DESKTOP, VK_CTRL), 0);
 }
 
 TEST_F(PmTest, TrackRectMovesOnTheGridWithinTheBoundaryAndEscapeCancels) {

@@ -55,10 +55,11 @@ TEST(Script, LinesBecomeCommandsWithCommentsAndBlankLinesSkipped) {
     ASSERT_TRUE(qel::headless::ParseScript(
         "# start\n\nkey PageDown   # next\r\ntype Hi there\nclick 10 -20 right\n"
         "dblclick 1 2\nwait 700\nidle\nscreenshot out dir/a b.png\nprint title\n"
-        "print tree\ndrop \"/pics/a b.jpg\" /pics/c.png # two\ndropcolor #404040 # dark\nmove 3 4",
+        "print tree\ndrop \"/pics/a b.jpg\" /pics/c.png # two\ndropcolor #404040 # dark\nmove 3 4\n"
+        "wheel 0 -3 Ctrl+shift\nwheel 2 0",
         out, error))
         << error;
-    ASSERT_EQ(out.size(), 12u);
+    ASSERT_EQ(out.size(), 14u);
     EXPECT_EQ(out[0].What, Command::Key);
     EXPECT_EQ(out[0].Line, 3);
     EXPECT_EQ(out[1].What, Command::Type);
@@ -76,6 +77,12 @@ TEST(Script, LinesBecomeCommandsWithCommentsAndBlankLinesSkipped) {
     EXPECT_EQ(out[9].Paths, (std::vector<std::string>{"/pics/a b.jpg", "/pics/c.png"}));
     EXPECT_EQ(out[10].Colour, 0x404040u);
     EXPECT_EQ(out[11].What, Command::Move);
+    EXPECT_EQ(out[12].What, Command::Wheel);
+    EXPECT_EQ(out[12].Right, 0);
+    EXPECT_EQ(out[12].Up, -3);
+    EXPECT_EQ(out[12].Keys.at(0).Mods, KC_CTRL | KC_SHIFT);
+    EXPECT_EQ(out[13].Right, 2);
+    EXPECT_EQ(out[13].Keys.at(0).Mods, 0);
 }
 
 TEST(Script, MalformedLinesAreRefusedNamingTheLine) {
@@ -85,7 +92,9 @@ TEST(Script, MalformedLinesAreRefusedNamingTheLine) {
                          "print nothing",     "screenshot",    "dropcolor 404040",
                          "dropcolor #40404G", "click 40000 1", "idle now",
                          "type a\tb",         "drop",          "drop \"/a b",
-                         "drop \"\"",         "drop \"/a\"b"};
+                         "drop \"\"",         "drop \"/a\"b",  "wheel 1",
+                         "wheel 1 2 Hyper",   "wheel 0 1001",  "wheel 1 2 Ctrl+",
+                         "wheel 1 2 Ctrl x"};
     for (const char* line : bad) {
         SCOPED_TRACE(line);
         std::vector<Command> out;

@@ -118,6 +118,12 @@ bool Execute(const Command& c) {
         MoveTo(c.X, c.Y);
         pm::HostMouse(pm::MouseAction::Release, c.Button, c.X, c.Y);
         return true;
+    case Command::Wheel: {
+        POINTL p;
+        WinQueryPointerPos(HWND_DESKTOP, &p);
+        pm::HostWheel(p.x, p.y, c.Up, c.Right, c.Keys[0].Mods);
+        return true;
+    }
     case Command::Wait:
         s.Waiting = true;
         s.WaitTarget = s.Clock + c.Ms;

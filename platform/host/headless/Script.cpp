@@ -68,6 +68,15 @@ const NamedKey Named[] = {
     {"backspace", VK_BACKSPACE, 8},
 };
 
+// KC_CTRL, KC_ALT or KC_SHIFT for a modifier's name, else 0.
+uint16_t Modifier(std::string_view name) {
+    const std::string mod = Lower(name);
+    if (mod == "ctrl" || mod == "control") return KC_CTRL;
+    if (mod == "alt") return KC_ALT;
+    if (mod == "shift") return KC_SHIFT;
+    return 0;
+}
+
 } // namespace
 
 bool ParseKey(std::string_view name, KeyStroke& out) {
@@ -76,15 +85,9 @@ bool ParseKey(std::string_view name, KeyStroke& out) {
     while (true) {
         size_t plus = name.find('+');
         if (plus == std::string_view::npos || plus == 0 || plus + 1 >= name.size()) break;
-        std::string mod = Lower(name.substr(0, plus));
-        if (mod == "ctrl" || mod == "control")
-            out.Mods |= KC_CTRL;
-        else if (mod == "alt")
-            out.Mods |= KC_ALT;
-        else if (mod == "shift")
-            out.Mods |= KC_SHIFT;
-        else
-            return false;
+        const uint16_t mod = Modifier(name.substr(0, plus));
+        if (!mod) return false;
+        out.Mods |= mod;
         name.remove_prefix(plus + 1);
     }
     if (name.empty()) return false;
@@ -221,6 +224,28 @@ bool ParseScript(std::string_view text, std::vector<Command>& out, std::string& 
                      : verb == "press"    ? Command::Press
                                           : Command::Release;
             if (c.What == Command::Move && c.Button == 2) return fail("move takes no button");
+        } else if (verb == "wheel") {
+            // "wheel DX DY [Ctrl+Shift…]": steps right and up at the pointer.
+            int64_t right, up;
+            if (w.size() < 3 || w.size() > 4 || !Number(w[1], -1000, 1000, right) ||
+                !Number(w[2], -1000, 1000, up))
+                return fail("expected wheel DX DY and the modifiers held, if any");
+            KeyStroke held;
+            if (w.size() == 4) {
+                // Names joined by "+", none of them empty.
+                std::string_view mods = w[3];
+                for (size_t from = 0; from <= mods.size();) {
+                    const size_t plus = std::min(mods.find('+', from), mods.size());
+                    const uint16_t mod = Modifier(mods.substr(from, plus - from));
+                    if (!mod) return fail("unknown modifier in \"" + std::string(mods) + "\"");
+                    held.Mods |= mod;
+                    from = plus + 1;
+                }
+            }
+            c.What = Command::Wheel;
+            c.Right = int32_t(right);
+            c.Up = int32_t(up);
+            c.Keys.push_back(held);
         } else if (verb == "wait") {
             int64_t ms;
             if (w.size() != 2 || !Number(w[1], 0, 86'400'000, ms))

@@ -23,6 +23,7 @@ struct Command {
         DblClick,
         Press,
         Release,
+        Wheel,
         Wait,
         Idle,
         Screenshot,
@@ -34,6 +35,7 @@ struct Command {
     int Line = 0;
     int32_t X = 0, Y = 0;
     int Button = 1;
+    int32_t Right = 0, Up = 0; // Wheel: the steps, turned with Keys[0].Mods held
     uint32_t Ms = 0;
     uint32_t Colour = 0;
     std::vector<KeyStroke> Keys;    // Key: one stroke; Type: one per character

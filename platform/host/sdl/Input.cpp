@@ -157,7 +157,7 @@ void MouseWheel(const SDL_MouseWheelEvent& e) {
     if (!w || e.which == SDL_TOUCH_MOUSEID) return;
     int flip = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
     POINTL p = At(*w, e.mouseX, e.mouseY);
-    pm::HostWheel(p.x, p.y, e.y * flip, e.x * flip);
+    pm::HostWheel(p.x, p.y, e.y * flip, e.x * flip, Modifiers(SDL_GetModState()));
 }
 
 void Key(const SDL_KeyboardEvent& e) {

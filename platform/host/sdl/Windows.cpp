@@ -542,6 +542,7 @@ void SetPointerShape(LONG sptr) {
     default:
         break;
     }
+    if (sptr == SPTR_HAND) id = SDL_SYSTEM_CURSOR_HAND;
     s.Pointer = sptr;
     SDL_Cursor*& c = s.Cursors[size_t(id)];
     if (!c) c = SDL_CreateSystemCursor(id);
