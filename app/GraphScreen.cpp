@@ -97,6 +97,21 @@ RECTL GraphScreenClass::PictureRectInPane() const {
     return r;
 }
 
+// Half the range either side of the centre, as the scroll handler keeps it.
+static int32_t ClampOffset(int32_t offset, int32_t shown, int32_t pane) {
+    const int32_t range = shown - pane;
+    return range <= 0 ? 0 : std::clamp(offset, (-range) / 2, range / 2);
+}
+
+void GraphScreenClass::ClampScroll() {
+    ScrollX = ClampOffset(ScrollX, ShownWidth(*this), PaneWidth);
+    ScrollY = ClampOffset(ScrollY, ShownHeight(*this), PaneHeight);
+}
+
+bool GraphScreenClass::CanPan() const {
+    return ShownWidth(*this) > PaneWidth || ShownHeight(*this) > PaneHeight;
+}
+
 void GraphScreenClass::Invalidate() {
     WinInvalidateRect(PaneWindow, nullptr, FALSE);
 }

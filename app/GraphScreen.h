@@ -51,6 +51,10 @@ class GraphScreenClass : public GraphDataClass {
     void UpdateScrollBars();
     // Where the shown picture lies in the pane.
     RECTL PictureRectInPane() const;
+    // Keeps the scroll offsets within the ranges the scroll bars give.
+    void ClampScroll();
+    // Whether the shown picture is larger than the pane, so that it can be dragged.
+    bool CanPan() const;
     void Invalidate();
     bool IsListEmpty() const { return PictureCount() <= 0; }
     std::string MakeTitle() const;

@@ -9,6 +9,8 @@
 #include "ui/Toolbar.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace qel {
 
@@ -181,6 +183,96 @@ void PaneCreated(HWND hwnd) {
     v.PaneWindow = hwnd;
 }
 
+// Ctrl+wheel: steps of Scale Up (up > 0) or Scale Down, keeping the picture
+// point under the pointer (pane coordinates) where it is, as far as the scroll
+// ranges allow.
+void ScaleAt(POINTL at, int up) {
+    GraphScreenClass& v = *TheViewer;
+    if (v.IsListEmpty() || up == 0) return;
+    const RECTL before = v.PictureRectInPane();
+    // The point as a share of the shown picture: the pointer pixel's centre.
+    auto share = [](LONG pointer, LONG from, LONG to) {
+        return to > from ? (pointer + 0.5 - from) / double(to - from) : 0.5;
+    };
+    const double sx = share(at.x, before.xLeft, before.xRight);
+    const double sy = share(at.y, before.yBottom, before.yTop);
+    for (int i = 0; i < std::min(std::abs(up), int(std::size(ScaleSteps))); ++i)
+        Scale(up > 0);
+    const RECTL after = v.PictureRectInPane();
+    // Offsets grow as the picture moves left (x) and up (y).
+    v.ScrollX += LONG(after.xLeft - std::lround(at.x + 0.5 - sx * (after.xRight - after.xLeft)));
+    v.ScrollY += LONG(std::lround(at.y + 0.5 - sy * (after.yTop - after.yBottom)) - after.yBottom);
+    v.ClampScroll();
+    v.UpdateScrollBars();
+}
+
+// Dragging the picture with button 1: where it went down, the offsets then.
+struct PanState {
+    bool On = false;
+    POINTL From{};
+    int32_t ScrollX = 0, ScrollY = 0;
+} Pan;
+
+POINTL PointOf(MPARAM mp1) {
+    return POINTL{SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1))};
+}
+
+// Over the picture while it is larger than the pane: it can be dragged.
+bool CanPanAt(POINTL p) {
+    GraphScreenClass& v = *TheViewer;
+    if (v.IsListEmpty() || ShownOutcome.Result.IsFailed() || !v.CanPan()) return false;
+    const RECTL r = v.PictureRectInPane();
+    return p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop;
+}
+
+void ShowHand() {
+    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_HAND, FALSE));
+}
+
+MRESULT PaneMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    GraphScreenClass& v = *TheViewer;
+    const POINTL p = PointOf(mp1);
+    switch (msg) {
+    case WM_BUTTON1DOWN:
+        if (!CanPanAt(p)) break;
+        Pan = PanState{true, p, v.ScrollX, v.ScrollY};
+        WinSetCapture(HWND_DESKTOP, hwnd);
+        ShowHand();
+        return MRFROMLONG(TRUE);
+    case WM_MOUSEMOVE:
+        if (Pan.On) {
+            // The picture follows the pointer: right lowers ScrollX, up raises ScrollY.
+            v.ScrollX = Pan.ScrollX - (p.x - Pan.From.x);
+            v.ScrollY = Pan.ScrollY + (p.y - Pan.From.y);
+            v.ClampScroll();
+            v.UpdateScrollBars();
+            v.Invalidate();
+        }
+        if (!Pan.On && !CanPanAt(p)) break;
+        ShowHand();
+        return MRFROMLONG(TRUE);
+    case WM_BUTTON1UP:
+        if (!Pan.On) break;
+        Pan.On = false;
+        WinSetCapture(HWND_DESKTOP, 0);
+        return MRFROMLONG(TRUE);
+    case WM_WHEEL: {
+        const int up = SHORT(SHORT1FROMMP(mp2)), right = SHORT(SHORT2FROMMP(mp2));
+        if (WinGetKeyState(HWND_DESKTOP, VK_CTRL) & 0x8000) {
+            ScaleAt(p, up);
+            return MRFROMLONG(TRUE);
+        }
+        // Shift: the wheel turned towards the user goes right.
+        if (WinGetKeyState(HWND_DESKTOP, VK_SHIFT) & 0x8000)
+            mp2 = MPFROM2SHORT(0, USHORT(SHORT(right - up)));
+        break; // the default scrolls the pane frame's bars by their line steps
+    }
+    default:
+        break;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 void PresParamChanged(HWND hwnd, MPARAM mp1) {
     GraphScreenClass& v = *TheViewer;
     if (LONGFROMMP(mp1) == LONG(PP_BACKGROUNDCOLOR)) {
@@ -297,6 +389,14 @@ MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     case WM_PRESPARAMCHANGED:
         PresParamChanged(hwnd, mp1);
+        return nullptr;
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1UP:
+    case WM_MOUSEMOVE:
+    case WM_WHEEL:
+        return PaneMouse(hwnd, msg, mp1, mp2);
+    case ids::ReduceStep:
+        BuildReducedCopy(hwnd);
         return nullptr;
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -22,8 +22,11 @@ MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Full-screen mode on or off (command 12011).
 void ToggleFullScreen();
-// The pane's WM_PAINT work.
+// The pane's WM_PAINT work. Below 100 % it draws the reduced copy of the
+// picture once that is built; building it takes steps (ReduceStep) when large.
 void PaintPane(HWND pane);
+// The pane's ReduceStep: builds on, and repaints once the copy is there.
+void BuildReducedCopy(HWND pane);
 // Draws the picture stretched into dest; "" or why the window system refused
 // the bitmap (the device-bitmap code's own reason).
 std::string DrawPicture(const PictureBuffer& picture, HPS hps, const RECTL& dest);

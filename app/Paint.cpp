@@ -1,8 +1,11 @@
 // The pane's paint: the picture (or the hint, or why there is no picture),
-// with the background colour around it.
+// with the background colour around it. Below 100 % the picture is drawn
+// through its reduced copy, one to one; at 100 % and above, and until the copy
+// is there, with the window system's plain stretch.
 #include "app/GraphScreen.h"
 #include "app/MainWindow.h"
 #include "app/SlideShow.h"
+#include "core/ReducedCopy.h"
 #include "platform/pm/DeviceBitmap.h"
 
 #include <algorithm>
@@ -17,6 +20,12 @@ constexpr PCSZ HintText = "Drop Picture File or Foloder";
 constexpr LONG TextBoxHeight = 20;
 constexpr LONG TextColour = CLR_RED, TextBackground = CLR_WHITE;
 constexpr ULONG TextFlags = DT_CENTER | DT_VCENTER | DT_ERASERECT;
+// Picture pixels read per step of building the reduced copy: about 16 ms, so a
+// photograph of up to 32 megapixels gets its copy within its first paint.
+constexpr int64_t StepPixels = 32'000'000;
+
+ReducedCopy Reduced;
+bool StepPosted = false; // a ReduceStep is on its way to the pane
 
 // The box of the hint: 20 pixels high from half the pane's height, from 1/8 to
 // 7/8 of its width.
@@ -61,7 +70,38 @@ std::string RefusalReason(const PictureBuffer& picture, bool created) {
     return why.empty() ? "the window system refused the bitmap" : why;
 }
 
+// Whether the pane shows the picture itself (not the hint or a reason).
+bool PictureShown() {
+    const PaneOutcome& shown = ShownOutcome;
+    return !TheViewer->IsListEmpty() && !shown.Result.IsFailed() && shown.DrawFailure.empty();
+}
+
+void PostStep(HWND pane) {
+    if (!StepPosted) StepPosted = WinPostMsg(pane, ids::ReduceStep, nullptr, nullptr);
+}
+
+// What the paint draws of picture: its reduced copy once that is there.
+const PictureBuffer& Drawn(HWND pane, const PictureBuffer& picture) {
+    if (!ReducedCopy::Wanted(picture)) {
+        Reduced.Clear();
+        return picture;
+    }
+    if (!Reduced.Ready(picture) && !Reduced.Build(picture, StepPixels)) PostStep(pane);
+    const PictureBuffer* copy = Reduced.Ready(picture);
+    return copy ? *copy : picture;
+}
+
 } // namespace
+
+void BuildReducedCopy(HWND pane) {
+    StepPosted = false;
+    const PictureBuffer& picture = TheViewer->Picture;
+    if (!PictureShown() || Reduced.Ready(picture)) return;
+    if (Reduced.Build(picture, StepPixels))
+        TheViewer->Invalidate();
+    else
+        PostStep(pane);
+}
 
 std::string DrawPicture(const PictureBuffer& picture, HPS hps, const RECTL& dest) {
     const HBITMAP hbm =
@@ -89,9 +129,9 @@ void PaintPane(HWND pane) {
         DrawTextBox(hps, HintText, pic);
     } else {
         WinSetWindowText(MainFrame, v.MakeTitle().c_str());
-        if (!shown.Result.IsFailed() && shown.DrawFailure.empty()) {
+        if (PictureShown()) {
             pic = v.PictureRectInPane();
-            shown.DrawFailure = DrawPicture(v.Picture, hps, pic);
+            shown.DrawFailure = DrawPicture(Drawn(pane, v.Picture), hps, pic);
         }
         if (shown.Result.IsFailed() || !shown.DrawFailure.empty()) {
             // In place of the picture: the file's name over the reason.

@@ -2,6 +2,7 @@
 #include "core/PictureBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -17,6 +18,13 @@ PictureBuffer::PictureBuffer() {
     Block = static_cast<uint8_t*>(std::calloc(1, pic::InitialSize));
     if (!Block) throw std::bad_alloc();
     pic::Put32(Block, pic::AllocSize, pic::InitialSize);
+    Restamp();
+}
+
+// Buffers on any thread draw from one counter, so no two states share a stamp.
+void PictureBuffer::Restamp() {
+    static std::atomic<uint64_t> last{0};
+    StampValue = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 PictureBuffer::~PictureBuffer() {
@@ -27,6 +35,7 @@ void PictureBuffer::Swap(PictureBuffer& other) noexcept {
     std::swap(Block, other.Block);
     std::swap(BitsLength, other.BitsLength);
     std::swap(TableUse, other.TableUse);
+    std::swap(StampValue, other.StampValue);
 }
 
 void PictureBuffer::SetShownSize(int32_t width, int32_t height) {
@@ -58,6 +67,7 @@ void PictureBuffer::EnsureBufferSize(int32_t width, int32_t height, const LoadLi
 }
 
 void PictureBuffer::EnsureAllocSize(int64_t needed) {
+    Restamp(); // every load sizes the block before it writes
     if (needed > std::numeric_limits<int32_t>::max()) throw PictureTooLarge();
     if (needed <= AllocSize()) return;
     void* grown = std::realloc(Block, size_t(needed));
@@ -96,6 +106,7 @@ void PictureBuffer::PrepareBitmap8(int32_t width, int32_t height, const LoadLimi
 }
 
 void PictureBuffer::SetColourTable(const GreyPalette& palette) {
+    Restamp();
     std::memcpy(Block + pic::ColourTable, palette, sizeof palette);
 }
 

@@ -110,12 +110,20 @@ class PictureBuffer {
                         const GreyPalette& palette);
     void SetColourTable(const GreyPalette& palette);
 
+    // Changes whenever the pixels or the colour table may change (a load sizes
+    // the block, the table is rewritten) and travels with them on Swap: what a
+    // copy made from this picture is checked against.
+    uint64_t Stamp() const { return StampValue; }
+
     // Bytes of Bits that the last load wrote (padded rows, or a BMP file's bits).
     int64_t BitsLength = 0;
     ColourTableUse TableUse = ColourTableUse::Ramp;
 
   private:
+    void Restamp();
+
     uint8_t* Block = nullptr;
+    uint64_t StampValue = 0;
 };
 
 } // namespace qel

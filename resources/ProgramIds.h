@@ -46,5 +46,7 @@ inline constexpr uint32_t GammaLabel = 13007;
 // The loader thread's message to the main window (WM_USER + 1), and the slide show's timer.
 inline constexpr uint32_t LoadFinished = 4097;
 inline constexpr uint32_t SlideShowTimer = 32766;
+// The pane's own message (WM_USER + 2): build on the reduced copy of the picture.
+inline constexpr uint32_t ReduceStep = 4098;
 
 } // namespace qel::ids

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -15,24 +16,31 @@
 
 namespace qel::test {
 
+inline void Put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = char(v >> (8 * i));
+}
+
+// A BMP file's headers with room for its colour table and rows (zero bytes).
+inline std::string BmpFile(int32_t w, int32_t h, int bits, size_t table, int32_t row) {
+    std::string b(size_t(54 + table + size_t(row) * size_t(std::abs(h))), '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, uint32_t(b.size()));
+    Put32(b, 10, uint32_t(54 + table));
+    Put32(b, 14, 40);
+    Put32(b, 18, uint32_t(w));
+    Put32(b, 22, uint32_t(h));
+    b[26] = 1;
+    b[28] = char(bits);
+    return b;
+}
+
 // A 24-bit BMP file; rgb(x, y) gives 0xRRGGBB with y counted from the top row.
 inline std::string Bmp24(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& rgb,
                          bool topDown = false) {
     const int32_t row = (w * 3 + 3) / 4 * 4;
-    std::string b(size_t(54 + row * h), '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + size_t(i)] = char(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(topDown ? -h : h));
-    b[26] = 1;
-    b[28] = 24;
+    std::string b = BmpFile(w, topDown ? -h : h, 24, 0, row);
     for (int y = 0; y < h; ++y) {
         const int stored = topDown ? y : h - 1 - y; // the file's row that holds picture row y
         for (int x = 0; x < w; ++x) {
