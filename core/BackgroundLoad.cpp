@@ -1,6 +1,17 @@
 #include "core/BackgroundLoad.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace qel {
+
+namespace {
+
+// Niceness of a decode ahead: it yields to the window thread and to a load the
+// user asked for, and still gets an idle core.
+constexpr int AheadNice = 10;
+
+} // namespace
 
 BackgroundLoad::~BackgroundLoad() {
     Cancel();
@@ -8,10 +19,19 @@ BackgroundLoad::~BackgroundLoad() {
 
 bool BackgroundLoad::Start(GraphDataClass& viewer, LoadRequest request,
                            std::function<void()> finished) {
+    return StartInto(viewer, Spare, std::move(request), std::move(finished));
+}
+
+bool BackgroundLoad::StartInto(GraphDataClass& viewer, PictureBuffer& into, LoadRequest request,
+                               std::function<void()> finished, Priority priority) {
     if (Started) return false;
     Ended.store(false, std::memory_order_relaxed);
-    auto routine = [this, &viewer, request = std::move(request), finished = std::move(finished)] {
-        Outcome = viewer.LoadCurrent(Spare, request);
+    Into = &into;
+    auto routine = [this, &viewer, &into, priority, request = std::move(request),
+                    finished = std::move(finished)] {
+        // Linux keeps a nice value per thread; a refusal only leaves it as it is.
+        if (priority == Priority::Ahead) (void)setpriority(PRIO_PROCESS, gettid(), AheadNice);
+        Outcome = viewer.LoadCurrent(into, request);
         if (os::CancelRequested()) return;
         Ended.store(true, std::memory_order_release);
         if (finished) finished();
@@ -29,12 +49,23 @@ void BackgroundLoad::Cancel() {
     Ended.store(false, std::memory_order_relaxed);
 }
 
-std::optional<LoadResult> BackgroundLoad::Finish(GraphDataClass& viewer) {
+std::optional<LoadResult> BackgroundLoad::Take() {
     if (!Started || !Ended.load(std::memory_order_acquire)) return std::nullopt;
     Loader.Join(); // the routine has only `finished` left to return from
     Started = false;
-    viewer.SwapPicture(Spare);
     return std::move(Outcome);
+}
+
+std::optional<LoadResult> BackgroundLoad::Wait() {
+    if (!Started) return std::nullopt;
+    Loader.Join();
+    return Take();
+}
+
+std::optional<LoadResult> BackgroundLoad::Finish(GraphDataClass& viewer) {
+    std::optional<LoadResult> result = Take();
+    if (result) viewer.SwapPicture(*Into);
+    return result;
 }
 
 } // namespace qel

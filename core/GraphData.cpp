@@ -1,6 +1,7 @@
 // Picture list, load dispatch and view scaling.
 #include "core/GraphData.h"
 
+#include "core/ShownSize.h"
 #include "platform/os/File.h"
 #include "platform/os/Names.h"
 
@@ -205,6 +206,7 @@ void GraphDataClass::SwapPicture(PictureBuffer& spare) {
 }
 
 LoadResult GraphDataClass::LoadCurrent(PictureBuffer& into, const LoadRequest& request) {
+    into.FullWidth = into.FullHeight = 0; // only a first look sets them
     try {
         switch (request.Kind) {
         case PictureKinds::Jpeg:
@@ -223,20 +225,19 @@ LoadResult GraphDataClass::LoadCurrent(PictureBuffer& into, const LoadRequest& r
 }
 
 // Sizes from the picture use its absolute height: a top-down bitmap keeps a
-// negative height in the buffer but shows upright at its real size.
-static int32_t Scaled(int64_t size, int32_t percent) {
-    const int64_t v = size * percent / 100;
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
+// negative height in the buffer but shows upright at its real size. A first
+// look stands for the whole picture and is scaled by its size.
+static int64_t WholeWidth(const PictureBuffer& b) {
+    return b.FullWidth ? b.FullWidth : b.PictureWidth();
 }
 
 static int64_t AbsHeight(const PictureBuffer& b) {
-    return std::llabs(int64_t(b.PictureHeight()));
+    return b.FullHeight ? b.FullHeight : std::llabs(int64_t(b.PictureHeight()));
 }
 
 void GraphDataClass::SetShownSize() {
-    Picture.SetShownSize(Scaled(Picture.PictureWidth(), ScalePercent),
-                         Scaled(AbsHeight(Picture), ScalePercent));
+    Picture.SetShownSize(ScaledSize(WholeWidth(Picture), ScalePercent),
+                         ScaledSize(AbsHeight(Picture), ScalePercent));
 }
 
 void GraphDataClass::ScaleUp() {
@@ -262,19 +263,16 @@ void GraphDataClass::ScaleDown() {
 }
 
 void GraphDataClass::FitToRect(const RECTL& rect) {
-    const int64_t width = Picture.PictureWidth(), height = AbsHeight(Picture);
+    const int64_t width = WholeWidth(Picture), height = AbsHeight(Picture);
     if (width <= 0 || height == 0) return; // nothing decoded: keep the scale
-    const int64_t w = std::max<int64_t>(int64_t(rect.xRight) - rect.xLeft, 0);
-    const int64_t h = std::max<int64_t>(int64_t(rect.yTop) - rect.yBottom, 0);
-    const int64_t sx = w * 100 / width, sy = h * 100 / height;
-    ScalePercent =
-        int32_t(std::min<int64_t>(std::min(sx, sy), std::numeric_limits<int32_t>::max()));
+    ScalePercent = FitPercent(width, height, int64_t(rect.xRight) - rect.xLeft,
+                              int64_t(rect.yTop) - rect.yBottom);
     SetShownSize();
 }
 
 RECTL GraphDataClass::ScaledRect() const {
-    return {0, 0, Scaled(Picture.PictureWidth(), ScalePercent),
-            Scaled(AbsHeight(Picture), ScalePercent)};
+    return {0, 0, ScaledSize(WholeWidth(Picture), ScalePercent),
+            ScaledSize(AbsHeight(Picture), ScalePercent)};
 }
 
 } // namespace qel

@@ -73,6 +73,8 @@ class GraphDataClass : public BitmapViewClass {
     // The shown size follows ScalePercent.
     void SwapPicture(PictureBuffer& spare);
 
+    // The shown buffer's shown size from ScalePercent (after a load into it).
+    void SetShownSize();
     void ScaleUp();
     void ScaleDown();
     void FitToRect(const RECTL& rect); // a picture of size 0 keeps the scale
@@ -85,7 +87,6 @@ class GraphDataClass : public BitmapViewClass {
     std::optional<std::string> Selected; // the name the last "q" word selects
     void ScanTree(const std::string& folder, std::set<os::FileId>& visited);
     void SortByFullName();
-    void SetShownSize();
 };
 
 } // namespace qel

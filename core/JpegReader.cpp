@@ -77,12 +77,17 @@ JpegStateRecord& StateOf(j_common_ptr cinfo) {
     return *static_cast<JpegStateRecord*>(cinfo->client_data);
 }
 
-// Library messages are single lines on standard output, never standard error.
-void WriteLine(const char* text) {
+// Library messages are single lines on standard output, never standard error,
+// or kept for later when the request asks so.
+void WriteLine(const JpegStateRecord& s, const char* text) {
     char line[JMSG_LENGTH_MAX + 1];
     size_t n = std::min(std::strlen(text), size_t(JMSG_LENGTH_MAX - 1));
     std::memcpy(line, text, n);
     line[n] = '\n';
+    if (s.Request && s.Request->Messages) {
+        s.Request->Messages->append(line, n + 1);
+        return;
+    }
     std::fwrite(line, 1, n + 1, stdout); // one call: the line is not split between threads
     std::fflush(stdout);
 }
@@ -90,7 +95,7 @@ void WriteLine(const char* text) {
 void OutputMessage(j_common_ptr cinfo) {
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
-    WriteLine(text);
+    WriteLine(StateOf(cinfo), text);
 }
 
 // The library's rule: the first warning of a decode is shown (every one from
@@ -117,7 +122,7 @@ void EmitMessage(j_common_ptr cinfo, int level) {
     const int code = cinfo->err->msg_code;
     s.OutOfMemory = code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY;
     (*cinfo->err->format_message)(cinfo, s.Fatal);
-    WriteLine(s.Fatal);
+    WriteLine(s, s.Fatal);
     std::longjmp(s.Jump, 1);
 }
 
@@ -266,6 +271,20 @@ void PutCmykRow(const JpegOutput& out, const uint8_t* cmyk, uint8_t* row, JDIMEN
 
 enum class Outcome { Decoded, OpenFailed, TooLarge, Cancelled, Fatal };
 
+// The bitmap, the input buffer and the coefficient arrays share the limit.
+LoadLimit LimitOf(j_decompress_ptr cinfo, const LoadRequest& in) {
+    const JpegStateRecord& s = StateOf(j_common_ptr(cinfo));
+    return LoadLimit(in.MaxPixels, int64_t(s.BufferSize) + CoefficientBytes(cinfo));
+}
+
+// Whether the whole picture, not only its first look, fits the load's limit.
+bool FitsInFull(j_decompress_ptr cinfo, const LoadRequest& in, int bytesPerPixel) {
+    const LoadLimit limit = LimitOf(cinfo, in);
+    const auto width = int32_t(cinfo->image_width), height = int32_t(cinfo->image_height);
+    return int64_t(width) * height <= in.MaxPixels &&
+           limit.Admits(PictureBuffer::BytesFor(width, height, bytesPerPixel));
+}
+
 // Every library call of one decode. Holds only trivially destructible locals:
 // a fatal error returns here through longjmp.
 Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
@@ -311,13 +330,25 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
         cinfo->out_color_space = JCS_GRAYSCALE;
         break;
     }
+    const unsigned bytesPerPixel = form == OutputForm::Grey ? 1 : 3;
+    // A first look decodes at a fraction of the size when the whole picture
+    // would be admitted too: a picture too large fails at once, as in full.
+    const int reduction =
+        in.FirstLook && FitsInFull(cinfo, in, int(bytesPerPixel))
+            ? ReductionFor(int32_t(cinfo->image_width), int32_t(cinfo->image_height), *in.FirstLook)
+            : 1;
+    if (reduction > 1) {
+        cinfo->scale_num = 1;
+        cinfo->scale_denom = unsigned(reduction);
+        // Plain upsampling: a look this short-lived does not pay for the smooth one.
+        cinfo->do_fancy_upsampling = FALSE;
+    }
     jpeg_calc_output_dimensions(cinfo);
 
     auto* out = static_cast<JpegOutput*>(
         (*cinfo->mem->alloc_small)(j_common_ptr(cinfo), JPOOL_IMAGE, sizeof(JpegOutput)));
     s.Output = out;
     const JDIMENSION width = cinfo->output_width, height = cinfo->output_height;
-    const unsigned bytesPerPixel = form == OutputForm::Grey ? 1 : 3;
     // Dimensions are at most 65500, so these products fit 32 bits.
     out->DataWidth = width * JDIMENSION(cinfo->output_components);
     out->RowWidth = (width * bytesPerPixel + 3) / 4 * 4;
@@ -327,7 +358,7 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     // Size the bitmap before the library allocates its own large buffers; the
     // bitmap, the input buffer and the coefficient arrays share the limit, and
     // the library's own accounting holds its work areas to what is left.
-    const LoadLimit limit(in.MaxPixels, int64_t(s.BufferSize) + CoefficientBytes(cinfo));
+    const LoadLimit limit = LimitOf(cinfo, in);
     const int64_t bitmap =
         PictureBuffer::BytesFor(int32_t(width), int32_t(height), int(bytesPerPixel));
     if (!limit.Admits(bitmap)) return Outcome::TooLarge;
@@ -339,6 +370,10 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
             into.PrepareBitmap24(int32_t(width), int32_t(height), limit);
     } catch (const PictureTooLarge&) {
         return Outcome::TooLarge;
+    }
+    if (reduction > 1) {
+        into.FullWidth = int32_t(cinfo->image_width);
+        into.FullHeight = int32_t(cinfo->image_height);
     }
     if (form == OutputForm::Cmyk)
         out->SampleRow =

@@ -36,6 +36,8 @@ void PictureBuffer::Swap(PictureBuffer& other) noexcept {
     std::swap(BitsLength, other.BitsLength);
     std::swap(TableUse, other.TableUse);
     std::swap(StampValue, other.StampValue);
+    std::swap(FullWidth, other.FullWidth);
+    std::swap(FullHeight, other.FullHeight);
 }
 
 void PictureBuffer::SetShownSize(int32_t width, int32_t height) {
@@ -70,6 +72,10 @@ void PictureBuffer::EnsureAllocSize(int64_t needed) {
     Restamp(); // every load sizes the block before it writes
     if (needed > std::numeric_limits<int32_t>::max()) throw PictureTooLarge();
     if (needed <= AllocSize()) return;
+    if (needed > GrowthLimit) {
+        GrowthRefused = true;
+        throw PictureTooLarge();
+    }
     void* grown = std::realloc(Block, size_t(needed));
     if (!grown) throw PictureTooLarge();
     Block = static_cast<uint8_t*>(grown);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace qel {
 
@@ -102,7 +103,8 @@ class PictureBuffer {
     void EnsureBufferSize(int32_t width, int32_t height, const LoadLimit& limit,
                           int bytesPerPixel = 3);
     // Grows the block to at least `needed` bytes (never shrinks); PictureTooLarge
-    // beyond the signed 32-bit AllocSize or when memory runs out. The block may move.
+    // beyond the signed 32-bit AllocSize or GrowthLimit, or when memory runs
+    // out. The block may move.
     void EnsureAllocSize(int64_t needed);
     void PrepareBitmap24(int32_t width, int32_t height, const LoadLimit& limit);
     // The 8-bit grey form, with palette as its colour table.
@@ -118,6 +120,17 @@ class PictureBuffer {
     // Bytes of Bits that the last load wrote (padded rows, or a BMP file's bits).
     int64_t BitsLength = 0;
     ColourTableUse TableUse = ColourTableUse::Ramp;
+    // A first look (the JPEG reader's reduced decode) stands for the whole
+    // picture of this size, which the view scales and fits by; 0 when the
+    // bitmap is the whole picture.
+    int32_t FullWidth = 0;
+    int32_t FullHeight = 0;
+
+    // The most the block may grow to (a decode ahead within its budget): a
+    // larger need is refused with PictureTooLarge and sets GrowthRefused. These
+    // two belong to the holder's loads, not to the picture: Swap keeps them.
+    int64_t GrowthLimit = std::numeric_limits<int64_t>::max();
+    bool GrowthRefused = false;
 
   private:
     void Restamp();

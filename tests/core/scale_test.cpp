@@ -1,4 +1,5 @@
 #include "core/GraphData.h"
+#include "core/ShownSize.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -86,4 +87,30 @@ TEST(Scaling, ScaledRectComesFromThePercent) {
         EXPECT_EQ(Edges(v.ScaledRect()), Edges(c.rect)) << c.w << "x" << c.h;
         EXPECT_EQ(v.Shown(pic::ShownWidth), 0); // ShownWidth is only set by the scale operations
     }
+}
+
+TEST(Scaling, TheFirstLookIsTheLargestReductionStillAtLeastTheShownSize) {
+    const struct {
+        int32_t w, h;
+        ShownAt at;
+        int reduction;
+    } cases[] = {
+        // 6028 x 3391 fitted into 1280 x 960 is 21 %, 1265 x 712: 1/4 gives 1507 x 848.
+        {6028, 3391, {true, 1280, 960, 0}, 4},
+        {6028, 3391, {true, 640, 480, 0}, 8},
+        {6028, 3391, {true, 3100, 1800, 0}, 1}, // 51 %: half is too small
+        {6028, 3391, {true, 3014, 1695, 0}, 2}, // 50 %, 3014 x 1695: half exactly
+        {100, 100, {true, 13, 13, 0}, 8},       // 1/8 rounds 12.5 up to 13
+        {100, 100, {true, 14, 14, 0}, 4},
+        {4000, 3000, {false, 0, 0, 50}, 2},
+        {4000, 3000, {false, 0, 0, 33}, 2}, // 1320 x 990: 1/4 gives 1000 x 750
+        {4000, 3000, {false, 0, 0, 12}, 8},
+        {4000, 3000, {false, 0, 0, 75}, 1},     // over 50 % outside fit mode: in full
+        {4000, 3000, {true, 0, 0, 0}, 1},       // no pane yet
+        {4000, 3000, {true, 8000, 8000, 0}, 1}, // larger than the picture
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReductionFor(c.w, c.h, c.at), c.reduction)
+            << c.w << "x" << c.h << " fit " << c.at.Fit << " " << c.at.PaneWidth << "x"
+            << c.at.PaneHeight << " at " << c.at.Percent;
 }
