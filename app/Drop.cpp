@@ -43,6 +43,7 @@ void DropOnPane(MPARAM dragInfo) {
     GraphScreenClass& v = *TheViewer;
     // No loader result may arrive once the list is replaced.
     HaltSlideShow();
+    DropDecodedAhead();
     if (!v.IsListEmpty()) v.ClearNames();
     const std::string name = DroppedName(static_cast<PDRAGINFO>(PVOIDFROMMP(dragInfo)));
     if (!name.empty()) v.AddArgument(name);
@@ -50,7 +51,8 @@ void DropOnPane(MPARAM dragInfo) {
         v.ScrollX = 0;
         v.ScrollY = 0;
         v.SelectFirst();
-        LoadShown();
+        SetStepDirection(true);
+        ShowCurrent();
         if (v.FitMode) v.FitToPane();
         v.UpdateScrollBars();
     }

@@ -29,16 +29,16 @@ const ui::LayoutDef PaneDef{ui::LF_PLAIN, PaneClass, "",      WS_VISIBLE, ids::P
 const ui::LayoutDef PaneFrameDef{ui::LF_STACKED, nullptr, "pane",  PaneFrameFlags, ids::PaneFrameId,
                                  &PaneDef,       nullptr, nullptr, ScrollHandler,  0};
 
-// Previous or next picture: a load on the window thread.
+// Previous or next picture: decoded ahead, or a load on the window thread.
 void StepPicture(bool forward) {
     GraphScreenClass& v = *TheViewer;
     if (v.IsListEmpty()) return;
-    const bool cancelled = CancelBackgroundLoad(); // before the list rewrites FileName
     if (forward)
         v.SelectNext();
     else
         v.SelectPrevious();
-    LoadShown();
+    SetStepDirection(forward);
+    const bool cancelled = ShowCurrent() == LoadJob::SlideShow;
     if (v.FitMode) v.FitToPane();
     v.Invalidate();
     ResumeSlideShow(cancelled);
@@ -70,13 +70,18 @@ void RunSettings(HWND hwnd) {
         return;
     WinSetWindowText(MainFrame, v.MakeTitle().c_str());
     // The loader reads the tables that are rebuilt here.
-    const bool cancelled = CancelBackgroundLoad();
+    const LoadJob cancelled = CancelBackgroundLoad();
     v.BuildGammaTables();
     v.PassGammaToDecoder();
-    // A cancelled step had selected a picture that is not shown yet: load it too.
-    if ((v.Gamma != old || cancelled) && v.PictureCount() > 0) LoadShown();
+    if (v.Gamma != old) DropDecodedAhead();
+    // A cancelled step had selected a picture that is not shown yet, a
+    // cancelled first look has no whole picture yet: load it too.
+    if ((v.Gamma != old || cancelled == LoadJob::SlideShow ||
+         cancelled == LoadJob::WholeOfFirstLook) &&
+        v.PictureCount() > 0)
+        ShowCurrent();
     v.Invalidate();
-    ResumeSlideShow(cancelled);
+    ResumeSlideShow(cancelled == LoadJob::SlideShow);
 }
 
 void Command(HWND hwnd, ULONG id) {
@@ -174,7 +179,8 @@ void PaneCreated(HWND hwnd) {
     if (!v.IsListEmpty()) {
         // With -q the file given is already current.
         if (!v.FolderOfFile) v.SelectFirst();
-        LoadShown();
+        SetStepDirection(true);
+        ShowCurrent();
         if (v.FitMode) v.FitToPane();
     }
     v.QueryScrollBars(hwnd);
@@ -282,6 +288,7 @@ void PresParamChanged(HWND hwnd, MPARAM mp1) {
                               QPF_NOINHERIT))
             BkColor = colour;
         v.BkColorDefined = true;
+        DropDecodedAhead();
     }
     v.Invalidate();
 }
@@ -374,6 +381,7 @@ MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_PAINT:
         PaintPane(hwnd);
         v.UpdateScrollBars();
+        DecodeAheadWhenIdle(); // the picture is on the screen: the next one's turn
         return nullptr;
     case WM_SIZE:
         v.SetPaneSize(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));

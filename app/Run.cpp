@@ -26,6 +26,8 @@ static const char* const UsageHead =
     "  --dump-buffer=FILE.bmp  decode the first picture, write the picture buffer, no window\n"
     "  --dump-picture=FILE.bmp decode the first picture, write it as shown at 100 %, no window\n"
     "  --max-megapixels=N      refuse pictures larger than N megapixels (default 700)\n"
+    "  --preload-megabytes=N   decode the next picture ahead within N MiB of picture\n"
+    "                          buffers (default: 1024 or a quarter of memory; 0 off)\n"
     "  --config=FILE           read and save the settings in FILE instead of qelcfg.xml\n";
 static const char* const UsageTail =
     "  --                      the words that follow are pictures\n"

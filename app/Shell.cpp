@@ -88,6 +88,12 @@ static void ReadLongOption(const std::string& word, LongOptions& opts, GraphData
             opts.Errors.push_back("option --max-megapixels needs a positive whole number");
         else
             viewer.MaxPixels = int64_t(*n) * 1'000'000;
+    } else if (name == "preload-megabytes") {
+        const std::optional<int32_t> n = TextToInt(value);
+        if (!hasValue || !n || *n < 0 || value.find('$') != std::string::npos)
+            opts.Errors.push_back("option --preload-megabytes needs a whole number, 0 or more");
+        else
+            opts.PreloadBytes = int64_t(*n) << 20;
     } else {
         opts.Errors.push_back("unknown option " + word);
     }

@@ -1,10 +1,7 @@
-// The slide show's timer and loader, and the one path by which loads reach the pane.
+// The slide show's timer and its steps; the loads themselves are DecodeAhead's.
 #include "app/SlideShow.h"
 
 #include "app/GraphScreen.h"
-#include "core/BackgroundLoad.h"
-
-#include <atomic>
 
 namespace qel {
 
@@ -12,38 +9,23 @@ PaneOutcome ShownOutcome;
 
 namespace {
 
-BackgroundLoad Loader;
-// Set by the loader once it has posted LoadFinished and told the host its work
-// ended; read after the loader has been joined.
-std::atomic<bool> LoaderReported{false};
-
 void ArmTimer() {
     WinStartTimer(AnchorBlock, MainClient(), ids::SlideShowTimer,
                   ULONG(CycleTime(TheViewer->CycleIndex)));
+}
+
+// The step's picture is shown: fitted, painted, and the next cycle begins.
+void StepShown() {
+    GraphScreenClass& v = *TheViewer;
+    if (v.FitMode) v.FitToPane();
+    v.Invalidate();
+    if (!v.IsListEmpty() && v.SlideShowOn) ArmTimer();
 }
 
 } // namespace
 
 HWND MainClient() {
     return WinWindowFromID(MainFrame, FID_CLIENT);
-}
-
-bool BackgroundLoadPending() {
-    return Loader.Pending();
-}
-
-bool CancelBackgroundLoad() {
-    if (!Loader.Pending()) return false;
-    Loader.Cancel();
-    // A cancelled load reports nothing: its piece of background work ends here.
-    if (!LoaderReported.load(std::memory_order_acquire)) PmBackgroundEnd();
-    TheViewer->LoaderThread = 0;
-    return true;
-}
-
-void LoadShown() {
-    GraphScreenClass& v = *TheViewer;
-    ShownOutcome = {v.LoadCurrent(), v.FileName, {}};
 }
 
 void ResumeSlideShow(bool cancelled) {
@@ -54,8 +36,8 @@ void StartSlideShow() {
     GraphScreenClass& v = *TheViewer;
     if (v.IsListEmpty()) return;
     v.SlideShowOn = true;
-    // While a load runs its LoadFinished arms the timer: never a second loader.
-    if (!Loader.Pending()) ArmTimer();
+    // While the show's load runs its LoadFinished arms the timer: never a second loader.
+    if (RunningLoad() != LoadJob::SlideShow) ArmTimer();
 }
 
 void StopSlideShow() {
@@ -69,30 +51,24 @@ void SlideShowStep() {
     GraphScreenClass& v = *TheViewer;
     WinStopTimer(AnchorBlock, MainClient(), ids::SlideShowTimer);
     if (v.IsListEmpty()) return;
-    CancelBackgroundLoad(); // at most one load at any time
+    SetStepDirection(true);
     v.SelectNext();
-    LoaderReported.store(false, std::memory_order_relaxed);
-    PmBackgroundBegin();
-    const HWND frame = MainFrame;
-    const bool started = Loader.Start(v, v.CurrentRequest(), [frame] {
-        WinPostMsg(frame, ids::LoadFinished, nullptr, nullptr);
-        LoaderReported.store(true, std::memory_order_release);
-        PmBackgroundEnd();
-    });
-    if (!started) PmBackgroundEnd(); // the show stays halted until the next start command
-    v.LoaderThread = started ? 1 : 0;
+    // Not started: the show stays halted until the next start command.
+    if (ShowCurrentInBackground() == SlideShowShown::AtOnce) StepShown();
 }
 
 void LoadHasFinished() {
-    GraphScreenClass& v = *TheViewer;
-    // A cancelled load's message may still arrive: it finds nothing to finish.
-    std::optional<LoadResult> result = Loader.Finish(v);
-    if (!result) return;
-    v.LoaderThread = 0;
-    ShownOutcome = {std::move(*result), v.FileName, {}};
-    if (v.FitMode) v.FitToPane();
-    v.Invalidate();
-    if (!v.IsListEmpty() && v.SlideShowOn) ArmTimer();
+    switch (FinishBackgroundLoad()) {
+    case LoadJob::SlideShow:
+        StepShown();
+        break;
+    case LoadJob::WholeOfFirstLook:
+        TheViewer->Invalidate();
+        break;
+    case LoadJob::Ahead:
+    case LoadJob::None:
+        break;
+    }
 }
 
 void HaltSlideShow() {

@@ -1,7 +1,7 @@
 #pragma once
-// Loads as the pane shows them, and the slide show: a timer on the main client
-// window and one background load at a time into a spare picture buffer, which
-// the window thread swaps in when LoadFinished arrives.
+// The pane's outcome, and the slide show: a timer on the main client window
+// whose step shows the next picture, decoded ahead or loaded in the background.
+#include "app/DecodeAhead.h"
 #include "core/LoadResult.h"
 #include "platform/pm/pm.h"
 
@@ -21,14 +21,8 @@ extern PaneOutcome ShownOutcome;
 // The main frame's client: the command handler, owner of the slide-show timer.
 HWND MainClient();
 
-// Cancels a running background load and waits for it to end; its result is
-// dropped and nothing is posted. True when one was running.
-bool CancelBackgroundLoad();
-bool BackgroundLoadPending();
-// Loads the current element into the shown buffer on the window thread.
-void LoadShown();
-// After a window-thread action cancelled a background load (cancelled true):
-// when the show is on, the timer is armed again so the show goes on.
+// After a window-thread action cancelled the slide show's load (cancelled
+// true): when the show is on, the timer is armed again so the show goes on.
 void ResumeSlideShow(bool cancelled);
 
 void StartSlideShow();  // command 12006

@@ -53,6 +53,7 @@ bool OpenViewer(const std::vector<std::string>& words) {
     LoadSettings();
     LongOptions again; // the long options were read before the host started
     ReadCommandLine(words, again);
+    SetPreloadBudget(again.PreloadBytes.value_or(DefaultPreloadBudget()));
     GraphScreenClass& v = *TheViewer;
     // Creating the frame creates the pane, whose creation loads the first picture.
     MainFrame = ui::CreateCell(0, HWND_DESKTOP, &MainLayout);
@@ -78,7 +79,7 @@ void RunMessageLoop() {
 }
 
 void CloseViewer() {
-    CancelBackgroundLoad(); // no loader outlives the window
+    CloseLoads(); // no loader outlives the window
     if (MainFrame) WinDestroyWindow(MainFrame);
     MainFrame = 0;
     WinDestroyMsgQueue(MessageQueue);

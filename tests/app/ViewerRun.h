@@ -92,6 +92,7 @@ struct ViewerRun {
     int Code = -1;
     std::vector<std::string> Titles; // "print title", without the "title: "
     std::vector<std::string> Tree;   // "print tree" lines, without the "tree: "
+    std::string Out;                 // all of standard output
     std::string Err;
 
     // The rectangle of the first tree line that starts (after its indentation)
@@ -122,6 +123,7 @@ inline ViewerRun RunViewer(const TempTree& t, const std::string& script,
     const Outcome o = RunProgram(words, t.Path("viewer.out"), t.Path("viewer.err"));
     ViewerRun r;
     r.Code = o.code;
+    r.Out = o.out;
     r.Err = o.err;
     std::istringstream in(o.out);
     for (std::string line; std::getline(in, line);) {

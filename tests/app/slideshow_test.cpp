@@ -1,17 +1,8 @@
 // The slide show and its loader thread: on the virtual clock from outside, and
 // in-process where a command or a drop has to come while a load is running.
 // These tests carry the label "thread" and also run under ThreadSanitizer.
-#include "app/GraphScreen.h"
-#include "app/SavedSettings.h"
-#include "app/SlideShow.h"
-#include "app/Viewer.h"
-#include "platform/host/headless/Headless.h"
 #include "platform/pm/DragHost.h"
-#include "platform/pm/Host.h"
-#include "tests/app/ViewerRun.h"
-
-#include <gtest/gtest.h>
-#include <iostream>
+#include "tests/app/InProcessViewer.h"
 
 using namespace qel;
 using namespace qel::test;
@@ -68,48 +59,16 @@ TEST(SlideShow, ACycleChangeCountsFromTheNextTickAndStopStops) {
 
 namespace {
 
-// The viewer in this process, on a headless desktop, with a picture that takes
-// a moment to load so that commands and drops meet a running load.
-class LoaderTest : public ::testing::Test {
+// With a picture that takes a moment to load, so that commands and drops meet
+// the slide show's own running load; decoding ahead is off, or the next
+// picture would be ready before the tick.
+class LoaderTest : public InProcessViewer {
   protected:
     void Open(const std::vector<std::string>& pictures) {
-        LongOptions options;
-        options.Host.Backend = "headless";
-        ASSERT_EQ(StartWindowSystem(options, std::cerr), 0);
-        SetConfigFile(T.Path("qelcfg.xml"));
-        std::vector<std::string> words = {"qel"};
+        std::vector<std::string> words = {"--preload-megabytes=0"};
         words.insert(words.end(), pictures.begin(), pictures.end());
-        ASSERT_TRUE(OpenViewer(words));
-        Run("idle\n");
-        Opened = true;
+        InProcessViewer::Open(words);
     }
-    void TearDown() override {
-        if (Opened) CloseViewer();
-    }
-    static void Run(const std::string& script) {
-        std::string error;
-        EXPECT_TRUE(headless::RunScript(script, &error)) << error;
-    }
-    static void Command(uint32_t id) {
-        WinSendMsg(MainClient(), WM_COMMAND, MPFROMSHORT(USHORT(id)), nullptr);
-    }
-    // The slide show's tick, as the timer gives it.
-    static void Tick() {
-        WinSendMsg(MainClient(), WM_TIMER, MPFROMSHORT(USHORT(ids::SlideShowTimer)), nullptr);
-    }
-    // Title text after the blanks: "2/3 scale(...) Timer:1sec".
-    static std::string Place() {
-        const std::string title = pm::MainTitle();
-        return title.substr(title.find("   ") + 3);
-    }
-    static std::string Name() {
-        const std::string title = pm::MainTitle();
-        return title.substr(4, title.find("   ") - 4);
-    }
-    std::string Big(const std::string& name) { return T.File(name, Bmp24(3000, 2000, Flat)); }
-
-    TempTree T;
-    bool Opened = false;
 };
 
 } // namespace

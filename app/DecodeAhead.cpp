@@ -1,0 +1,530 @@
+// The loads the pane shows: on the window thread, on the loader thread for the
+// slide show and the whole picture after a first look, and ahead of the steps.
+#include "app/DecodeAhead.h"
+
+#include "app/GraphScreen.h"
+#include "app/SlideShow.h"
+#include "core/BackgroundLoad.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace qel {
+
+namespace {
+
+constexpr int SpareCount = 2; // with the shown buffer, at most three
+constexpr int64_t MaxDefaultBudget = int64_t(1) << 30;
+
+// A file as it was when its load began.
+struct FileStamp {
+    bool Exists = false;
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& name) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) return {};
+    return {true, int64_t(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + int64_t(st.st_mtim.tv_nsec)};
+}
+
+// What a buffer holds: the outcome and the reader's lines stay with the picture.
+struct Held {
+    std::string Name; // "" when nothing worth showing again
+    FileStamp Stamp;
+    LoadResult Result;
+    std::string Messages;    // told each time the picture is shown
+    uint64_t Generation = 0; // the gamma, colour and list it was decoded under
+    bool Whole = true;       // false: a first look
+};
+
+enum class SlotState { Free, Loading, Ready };
+
+struct Slot {
+    std::unique_ptr<PictureBuffer> Buffer; // made when first needed
+    SlotState State = SlotState::Free;
+    Held What;
+    uint64_t LastUse = 0;
+};
+
+struct Loads {
+    int64_t Budget = 0;
+    Slot Spares[SpareCount];
+    Held Shown;
+    uint64_t Generation = 1;
+    uint64_t Uses = 0;
+    int Direction = +1;
+    BackgroundLoad Loader;
+    LoadJob Running = LoadJob::None;
+    int RunningSlot = -1;
+    // Set by the loader once it has posted LoadFinished and told the host its
+    // work ended; read after the loader has been joined.
+    std::atomic<bool> Reported{false};
+    // A decode ahead the budget could not hold is not tried again.
+    std::string Refused;
+    uint64_t RefusedGeneration = 0;
+    // A first look shown before the main frame could receive LoadFinished:
+    // its whole picture starts once the window is idle.
+    bool WholePending = false;
+    uint64_t AheadStarted = 0;
+    uint64_t FirstLooks = 0;
+};
+
+Loads& L() {
+    static Loads loads;
+    return loads;
+}
+
+bool On() {
+    return L().Budget > 0;
+}
+
+int SpareLimit() {
+    return On() ? SpareCount : 1;
+}
+
+void Forget(Slot& s) {
+    s.State = SlotState::Free;
+    s.What = {};
+}
+
+// Tells what the pane shows now, and the reader's lines of that load.
+void TellShown(bool lines = true) {
+    L().WholePending = false;
+    const Held& h = L().Shown;
+    ShownOutcome = {h.Result, h.Name, {}};
+    if (lines && !h.Messages.empty()) {
+        std::fwrite(h.Messages.data(), 1, h.Messages.size(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+// The slot's picture becomes the shown one (O(1)); the slot keeps the picture
+// just left when it can be shown again as it is.
+void ShowSlot(Slot& s, bool lines = true) {
+    Loads& l = L();
+    TheViewer->SwapPicture(*s.Buffer);
+    std::swap(l.Shown, s.What);
+    const Held& left = s.What;
+    // A failed load is loaded again: it shows the sizes its buffer held before (below).
+    const bool keep = On() && !left.Name.empty() && left.Whole && !left.Result.IsFailed() &&
+                      left.Generation == l.Generation;
+    s.State = keep ? SlotState::Ready : SlotState::Free;
+    if (!keep) s.What = {};
+    s.LastUse = ++l.Uses;
+    TellShown(lines);
+}
+
+// A slot for a load: a free one with a buffer, a free one, then the ready one
+// used longest ago; never the one loading.
+Slot& ChooseSlot() {
+    Loads& l = L();
+    Slot* best = nullptr;
+    auto rank = [](const Slot& s) { return s.State == SlotState::Free ? (s.Buffer ? 0 : 1) : 2; };
+    for (int i = 0; i < SpareLimit(); ++i) {
+        Slot& s = l.Spares[i];
+        if (s.State == SlotState::Loading) continue;
+        if (!best || rank(s) < rank(*best) || (rank(s) == rank(*best) && s.LastUse < best->LastUse))
+            best = &s;
+    }
+    return *best; // one load at a time: at most one slot is loading
+}
+
+// The slot emptied for a load of any size. It starts from the shown picture's
+// header: a load that fails before writing its own leaves the sizes (and so
+// the fit and the title's scale) that a load into the shown buffer leaves.
+Slot& Prepare(Slot& s) {
+    if (!s.Buffer) s.Buffer = std::make_unique<PictureBuffer>();
+    Forget(s);
+    std::memcpy(s.Buffer->Data() + pic::PictureWidth, TheViewer->Picture.Data() + pic::PictureWidth,
+                size_t(pic::Bits - pic::PictureWidth));
+    s.Buffer->GrowthLimit = std::numeric_limits<int64_t>::max();
+    s.Buffer->GrowthRefused = false;
+    return s;
+}
+
+Slot& PickSlot() {
+    return Prepare(ChooseSlot());
+}
+
+Slot* FindReady(const std::string& name) {
+    for (Slot& s : L().Spares)
+        if (s.State == SlotState::Ready && s.What.Name == name &&
+            s.What.Generation == L().Generation)
+            return &s;
+    return nullptr;
+}
+
+// The blocks of every buffer the window thread may look at (a loading one is
+// the loader's until it ends).
+int64_t BytesBeside(const Slot* except) {
+    int64_t bytes = TheViewer->Picture.AllocSize();
+    for (const Slot& s : L().Spares)
+        if (&s != except && s.Buffer && s.State != SlotState::Loading)
+            bytes += s.Buffer->AllocSize();
+    return bytes;
+}
+
+// Over the budget: the spare buffers go, the one used longest ago first.
+void Trim() {
+    Loads& l = L();
+    if (!On()) return;
+    while (BytesBeside(nullptr) > l.Budget) {
+        Slot* victim = nullptr;
+        for (Slot& s : l.Spares)
+            if (s.Buffer && s.State != SlotState::Loading &&
+                (!victim || s.LastUse < victim->LastUse))
+                victim = &s;
+        if (!victim) return;
+        victim->Buffer.reset();
+        Forget(*victim);
+    }
+}
+
+bool StartJob(LoadJob job, Slot& s, LoadRequest request, BackgroundLoad::Priority priority) {
+    Loads& l = L();
+    l.Reported.store(false, std::memory_order_relaxed);
+    s.What.Messages.clear();
+    request.Messages = &s.What.Messages;
+    PmBackgroundBegin();
+    const HWND frame = MainFrame;
+    const bool started = l.Loader.StartInto(
+        *TheViewer, *s.Buffer, std::move(request),
+        [frame] {
+            WinPostMsg(frame, ids::LoadFinished, nullptr, nullptr);
+            L().Reported.store(true, std::memory_order_release);
+            PmBackgroundEnd();
+        },
+        priority);
+    if (!started) {
+        PmBackgroundEnd();
+        Forget(s);
+        return false;
+    }
+    s.State = SlotState::Loading;
+    l.Running = job;
+    l.RunningSlot = int(&s - l.Spares);
+    TheViewer->LoaderThread = 1;
+    return true;
+}
+
+// The job has ended or been cancelled: nothing runs any more.
+Slot& EndJob() {
+    Loads& l = L();
+    Slot& s = l.Spares[l.RunningSlot];
+    l.Running = LoadJob::None;
+    l.RunningSlot = -1;
+    TheViewer->LoaderThread = 0;
+    return s;
+}
+
+// A decode ahead that has ended: ready, or refused by the budget.
+void KeepAhead(Slot& s, LoadResult result) {
+    Loads& l = L();
+    s.What.Result = std::move(result);
+    if (s.Buffer->GrowthRefused) {
+        l.Refused = s.What.Name;
+        l.RefusedGeneration = s.What.Generation;
+        Forget(s);
+    } else if (s.What.Generation == l.Generation) {
+        s.State = SlotState::Ready;
+        s.LastUse = ++l.Uses;
+    } else {
+        Forget(s);
+    }
+}
+
+Held FreshHeld(const std::string& name) {
+    Held h;
+    h.Name = name;
+    h.Stamp = StampOf(name);
+    h.Generation = L().Generation;
+    return h;
+}
+
+// The pane as the picture will be shown in it; before the pane exists, the
+// frame as it will be placed, which the pane never exceeds.
+ShownAt ShownNow() {
+    const GraphScreenClass& v = *TheViewer;
+    ShownAt at;
+    at.Fit = v.FitMode;
+    at.Percent = v.ScalePercent;
+    if (v.PaneWindow) {
+        RECTL r;
+        WinQueryWindowRect(v.PaneWindow, &r);
+        at.PaneWidth = r.xRight - r.xLeft;
+        at.PaneHeight = r.yTop - r.yBottom;
+    } else {
+        at.PaneWidth = WindowWidth;
+        at.PaneHeight = WindowHeight;
+    }
+    return at;
+}
+
+void StartWholeOfFirstLook() {
+    GraphScreenClass& v = *TheViewer;
+    Slot& s = PickSlot();
+    s.What = L().Shown;
+    s.What.Messages.clear();
+    s.What.Whole = true;
+    if (StartJob(LoadJob::WholeOfFirstLook, s, v.CurrentRequest(), BackgroundLoad::Priority::User))
+        return;
+    // No thread: the whole picture on this one.
+    Slot& here = PickSlot();
+    here.What = L().Shown;
+    here.What.Whole = true;
+    LoadRequest request = v.CurrentRequest();
+    request.Messages = &here.What.Messages;
+    here.What.Messages.clear();
+    here.What.Result = v.LoadCurrent(*here.Buffer, request);
+    ShowSlot(here, here.What.Messages != L().Shown.Messages);
+}
+
+// A load of the current element on the window thread.
+void LoadHere() {
+    Loads& l = L();
+    GraphScreenClass& v = *TheViewer;
+    if (v.CurrentIndex < 0 || v.CurrentIndex >= v.PictureCount()) {
+        l.Shown = {};
+        l.Shown.Result = v.LoadCurrent(); // "no picture selected"
+        l.Shown.Name = v.FileName;
+        TellShown();
+        return;
+    }
+    Held h = FreshHeld(v.FileName);
+    LoadRequest request = v.CurrentRequest();
+    request.FirstLook = ShownNow();
+    request.Messages = &h.Messages;
+    // Keeping the picture just left needs room for about two of its size.
+    if (!On() || 2 * v.Picture.AllocSize() > l.Budget) {
+        h.Result = v.LoadCurrent(v.Picture, request);
+        v.SetShownSize();
+        l.Shown = std::move(h);
+        TellShown();
+    } else {
+        Slot& s = PickSlot();
+        h.Result = v.LoadCurrent(*s.Buffer, request);
+        s.What = std::move(h);
+        ShowSlot(s);
+    }
+    if (v.Picture.FullWidth != 0 && !l.Shown.Result.IsFailed()) {
+        l.Shown.Whole = false;
+        ++l.FirstLooks;
+        if (MainFrame)
+            StartWholeOfFirstLook();
+        else
+            l.WholePending = true;
+    }
+    Trim();
+}
+
+} // namespace
+
+int64_t DefaultPreloadBudget() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return MaxDefaultBudget;
+    return std::min(MaxDefaultBudget, int64_t(pages) / 4 * pageSize);
+}
+
+void SetPreloadBudget(int64_t bytes) {
+    L().Budget = std::max<int64_t>(bytes, 0);
+}
+
+void SetStepDirection(bool forward) {
+    L().Direction = forward ? +1 : -1;
+}
+
+LoadJob RunningLoad() {
+    return L().Running;
+}
+
+LoadJob CancelBackgroundLoad() {
+    Loads& l = L();
+    if (l.Running == LoadJob::None) return LoadJob::None;
+    const LoadJob job = l.Running;
+    l.Loader.Cancel();
+    // A cancelled load reports nothing: its piece of background work ends here.
+    if (!l.Reported.load(std::memory_order_acquire)) PmBackgroundEnd();
+    Forget(EndJob());
+    return job;
+}
+
+LoadJob ShowCurrent() {
+    Loads& l = L();
+    const std::string& name = TheViewer->FileName;
+    LoadJob cancelled = LoadJob::None;
+    if (l.Running == LoadJob::Ahead && l.Spares[l.RunningSlot].What.Name == name &&
+        l.Spares[l.RunningSlot].What.Generation == l.Generation) {
+        // The picture asked for is the one being decoded ahead: its load is the user's now.
+        std::optional<LoadResult> result = l.Loader.Wait();
+        Slot& s = EndJob();
+        if (result)
+            KeepAhead(s, std::move(*result));
+        else
+            Forget(s);
+    } else {
+        cancelled = CancelBackgroundLoad();
+    }
+    if (Slot* s = FindReady(name)) {
+        if (s->What.Stamp == StampOf(name)) {
+            ShowSlot(*s);
+            Trim();
+            return cancelled;
+        }
+        Forget(*s); // the file changed since: decoded again
+    }
+    LoadHere();
+    return cancelled;
+}
+
+SlideShowShown ShowCurrentInBackground() {
+    Loads& l = L();
+    GraphScreenClass& v = *TheViewer;
+    const std::string& name = v.FileName;
+    if (l.Running == LoadJob::Ahead && l.Spares[l.RunningSlot].What.Name == name &&
+        l.Spares[l.RunningSlot].What.Generation == l.Generation) {
+        l.Running = LoadJob::SlideShow; // the show waits for it as for its own load
+        return SlideShowShown::Loading;
+    }
+    CancelBackgroundLoad(); // at most one load at any time
+    if (Slot* s = FindReady(name)) {
+        if (s->What.Stamp == StampOf(name)) {
+            ShowSlot(*s);
+            Trim();
+            return SlideShowShown::AtOnce;
+        }
+        Forget(*s);
+    }
+    Slot& s = PickSlot();
+    s.What = FreshHeld(name);
+    return StartJob(LoadJob::SlideShow, s, v.CurrentRequest(), BackgroundLoad::Priority::User)
+               ? SlideShowShown::Loading
+               : SlideShowShown::NotStarted;
+}
+
+LoadJob FinishBackgroundLoad() {
+    Loads& l = L();
+    // A cancelled load's message may still arrive: it finds nothing to finish.
+    if (l.Running == LoadJob::None) return LoadJob::None;
+    std::optional<LoadResult> result = l.Loader.Take();
+    if (!result) return LoadJob::None;
+    const LoadJob job = l.Running;
+    Slot& s = EndJob();
+    switch (job) {
+    case LoadJob::Ahead:
+        KeepAhead(s, std::move(*result));
+        break;
+    case LoadJob::SlideShow:
+        if (s.Buffer->GrowthRefused) {
+            // A decode ahead that the show took over met the budget: the show's own load.
+            const std::string name = s.What.Name;
+            Forget(s);
+            Slot& again = PickSlot();
+            again.What = FreshHeld(name);
+            StartJob(LoadJob::SlideShow, again, TheViewer->CurrentRequest(),
+                     BackgroundLoad::Priority::User);
+            return LoadJob::None;
+        }
+        s.What.Result = std::move(*result);
+        ShowSlot(s);
+        Trim();
+        break;
+    case LoadJob::WholeOfFirstLook:
+        s.What.Result = std::move(*result);
+        // Shown only over its own first look; the lines the first look told
+        // are not told twice.
+        if (!l.Shown.Whole && l.Shown.Name == s.What.Name) {
+            ShowSlot(s, s.What.Messages != l.Shown.Messages);
+            Trim();
+        } else {
+            Forget(s);
+        }
+        break;
+    case LoadJob::None:
+        break;
+    }
+    return job;
+}
+
+void DropDecodedAhead() {
+    Loads& l = L();
+    ++l.Generation;
+    if (l.Running == LoadJob::Ahead) CancelBackgroundLoad();
+    for (Slot& s : l.Spares)
+        if (s.State == SlotState::Ready) Forget(s);
+}
+
+void DecodeAheadWhenIdle() {
+    Loads& l = L();
+    GraphScreenClass& v = *TheViewer;
+    if (l.Running != LoadJob::None || v.IsListEmpty()) return;
+    if (l.WholePending) {
+        l.WholePending = false;
+        StartWholeOfFirstLook();
+        return;
+    }
+    if (!On() || !l.Shown.Whole) return;
+    const int32_t count = v.PictureCount();
+    const int32_t next = ((v.CurrentIndex + l.Direction) % count + count) % count;
+    const TNameElement& element = v.Names[size_t(next)];
+    const std::string name = element.FullName();
+    if (FindReady(name)) return;
+    if (name == l.Refused && l.RefusedGeneration == l.Generation) return;
+    Slot& s = ChooseSlot();
+    // What the budget leaves beside the other buffers: the decode may grow
+    // this buffer that far and no further.
+    const int64_t room = l.Budget - BytesBeside(&s);
+    if (room < (s.Buffer ? s.Buffer->AllocSize() : int64_t(pic::InitialSize))) {
+        Trim();
+        return;
+    }
+    Prepare(s).Buffer->GrowthLimit = room;
+    s.What = FreshHeld(name);
+    if (StartJob(LoadJob::Ahead, s, v.Request(name, element.PictureKind),
+                 BackgroundLoad::Priority::Ahead))
+        ++l.AheadStarted;
+}
+
+void CloseLoads() {
+    Loads& l = L();
+    CancelBackgroundLoad();
+    for (Slot& s : l.Spares) {
+        s.Buffer.reset();
+        Forget(s);
+    }
+    l.Shown = {};
+    l.WholePending = false;
+    l.Refused.clear();
+    l.AheadStarted = l.FirstLooks = 0;
+    ++l.Generation;
+    l.Direction = +1;
+}
+
+PreloadState QueryPreload() {
+    const Loads& l = L();
+    PreloadState p;
+    p.Budget = l.Budget;
+    p.Buffers = TheViewer ? 1 : 0;
+    p.Bytes = TheViewer ? TheViewer->Picture.AllocSize() : 0;
+    for (const Slot& s : l.Spares) {
+        if (!s.Buffer) continue;
+        ++p.Buffers;
+        if (s.State != SlotState::Loading) p.Bytes += s.Buffer->AllocSize();
+        if (s.State == SlotState::Ready) p.Ready.push_back(s.What.Name);
+    }
+    p.AheadStarted = l.AheadStarted;
+    p.FirstLooks = l.FirstLooks;
+    return p;
+}
+
+} // namespace qel

@@ -1,0 +1,77 @@
+#pragma once
+// Every load the pane shows, and the pictures decoded ahead.
+//
+// Besides the shown buffer (the viewer's Picture) there are at most two spare
+// picture buffers: the picture just left stays in one, and once the window is
+// idle the next picture in the direction of the last step is decoded into the
+// other on a thread of lower priority. A step to a picture that is ready swaps
+// its buffer in (O(1)), with the outcome its load had; any other step loads as
+// before. All buffers together stay within a budget; a file whose size or
+// modification time changed since its decode is decoded again.
+//
+// A large JPEG the user steps to is first decoded reduced (a first look, at
+// least as large as it is shown), then in full on the loader thread, and the
+// whole picture is swapped in when it is ready.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+// The smaller of 1 GiB and a quarter of physical memory.
+int64_t DefaultPreloadBudget();
+// The bytes all picture buffers together may take for keeping and decoding
+// ahead (--preload-megabytes); 0 turns both off, leaving one spare buffer for
+// the background loads as the slide show needs it.
+void SetPreloadBudget(int64_t bytes);
+
+// What the background load was doing.
+enum class LoadJob {
+    None,
+    Ahead,            // decoding the next picture ahead
+    SlideShow,        // the slide show's step, shown when it ends
+    WholeOfFirstLook, // the whole picture after a first look
+};
+
+// The direction of the last step, which the next decode ahead follows.
+void SetStepDirection(bool forward);
+// Shows the current element as a load of it would: a ready buffer, the decode
+// ahead of it awaited, or a load on this thread. Returns the background load
+// it cancelled (a decode ahead of another picture, the slide show's load, …).
+LoadJob ShowCurrent();
+
+// The slide show's step to the current element.
+enum class SlideShowShown {
+    AtOnce,    // it was ready and is shown
+    Loading,   // LoadFinished shows it
+    NotStarted // no loader thread could start
+};
+SlideShowShown ShowCurrentInBackground();
+// LoadFinished: the background load that ended, shown or kept by now; None
+// when the message finds nothing (a load cancelled or awaited meanwhile).
+LoadJob FinishBackgroundLoad();
+
+// Cancels the background load and waits for it; its result is dropped.
+LoadJob CancelBackgroundLoad();
+LoadJob RunningLoad();
+// A new gamma, background colour or list: every decoded-ahead buffer is
+// dropped (the buffers stay for reuse) and a running decode ahead cancelled.
+void DropDecodedAhead();
+// After a paint: when nothing loads, starts decoding the next picture ahead
+// if it is not ready yet and the budget has room for it.
+void DecodeAheadWhenIdle();
+// Before the window goes: cancels and waits, frees the spare buffers.
+void CloseLoads();
+
+// For tests and benchmarks.
+struct PreloadState {
+    int64_t Budget = 0;
+    int Buffers = 0;                // picture buffers in existence, the shown one included
+    int64_t Bytes = 0;              // their blocks together (a loading one not counted)
+    std::vector<std::string> Ready; // the files decoded ahead or kept
+    uint64_t AheadStarted = 0;      // decodes ahead started
+    uint64_t FirstLooks = 0;        // first looks shown
+};
+PreloadState QueryPreload();
+
+} // namespace qel
