@@ -6,6 +6,7 @@
 #include "app/SlideShow.h"
 #include "core/BackgroundLoad.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,6 +291,23 @@ void StartWholeOfFirstLook() {
     ShowSlot(here, here.What.Messages != L().Shown.Messages);
 }
 
+// False when to cannot hold from's picture.
+bool CopyPicture(const PictureBuffer& from, PictureBuffer& to) {
+    try {
+        to.EnsureAllocSize(pic::Bits + from.BitsLength);
+    } catch (const PictureTooLarge&) {
+        return false;
+    }
+    // Everything after the block's own size.
+    std::memcpy(to.Data() + pic::ShownWidth, from.Data() + pic::ShownWidth,
+                size_t(pic::Bits - pic::ShownWidth + from.BitsLength));
+    to.BitsLength = from.BitsLength;
+    to.TableUse = from.TableUse;
+    to.FullWidth = from.FullWidth;
+    to.FullHeight = from.FullHeight;
+    return true;
+}
+
 // A load of the current element on the window thread.
 void LoadHere() {
     Loads& l = L();
@@ -311,6 +329,12 @@ void LoadHere() {
         v.SetShownSize();
         l.Shown = std::move(h);
         TellShown();
+        // A first look moves to the small spare, so that the whole picture
+        // goes into this large buffer: one large buffer, as without one.
+        if (v.Picture.FullWidth != 0 && !l.Shown.Result.IsFailed()) {
+            Slot& s = PickSlot();
+            if (CopyPicture(v.Picture, *s.Buffer)) v.SwapPicture(*s.Buffer);
+        }
     } else {
         Slot& s = PickSlot();
         h.Result = v.LoadCurrent(*s.Buffer, request);
@@ -329,6 +353,14 @@ void LoadHere() {
 }
 
 } // namespace
+
+void GiveLargeBlocksBack() {
+    // Blocks from 128 KiB up are mapped on their own and unmapped when freed.
+    // glibc would raise that threshold after the first large free, and then
+    // the decoders' freed work areas (tens of megabytes for a progressive JPEG)
+    // stay in the loader threads' arenas.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
 
 int64_t DefaultPreloadBudget() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);

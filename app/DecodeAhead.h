@@ -18,6 +18,8 @@
 
 namespace qel {
 
+// Once at the start: large blocks go back to the system when they are freed.
+void GiveLargeBlocksBack();
 // The smaller of 1 GiB and a quarter of physical memory.
 int64_t DefaultPreloadBudget();
 // The bytes all picture buffers together may take for keeping and decoding

@@ -49,6 +49,7 @@ int StartWindowSystem(const LongOptions& options, std::ostream& err) {
 }
 
 bool OpenViewer(const std::vector<std::string>& words) {
+    GiveLargeBlocksBack();
     CreateViewer();
     LoadSettings();
     LongOptions again; // the long options were read before the host started

@@ -1,17 +1,9 @@
 #include "core/BackgroundLoad.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <pthread.h>
+#include <sched.h>
 
 namespace qel {
-
-namespace {
-
-// Niceness of a decode ahead: it yields to the window thread and to a load the
-// user asked for, and still gets an idle core.
-constexpr int AheadNice = 10;
-
-} // namespace
 
 BackgroundLoad::~BackgroundLoad() {
     Cancel();
@@ -29,8 +21,14 @@ bool BackgroundLoad::StartInto(GraphDataClass& viewer, PictureBuffer& into, Load
     Into = &into;
     auto routine = [this, &viewer, &into, priority, request = std::move(request),
                     finished = std::move(finished)] {
-        // Linux keeps a nice value per thread; a refusal only leaves it as it is.
-        if (priority == Priority::Ahead) (void)setpriority(PRIO_PROCESS, gettid(), AheadNice);
+        // A batch thread never preempts the window thread when it wakes, and
+        // keeps its full share of an idle core: should the user ask for its
+        // picture, it is not slower than a load of the user's. A refusal only
+        // leaves the thread as it is.
+        if (priority == Priority::Ahead) {
+            const sched_param none{};
+            (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+        }
         Outcome = viewer.LoadCurrent(into, request);
         if (os::CancelRequested()) return;
         Ended.store(true, std::memory_order_release);

@@ -30,8 +30,8 @@ class BackgroundLoad {
     BackgroundLoad(const BackgroundLoad&) = delete;
     BackgroundLoad& operator=(const BackgroundLoad&) = delete;
 
-    // A decode ahead gives way to every other thread of the program (a higher
-    // nice value); a load the user asked for runs as the window thread does.
+    // A decode ahead runs as a batch thread, which gives way to the window
+    // thread; a load the user asked for runs as the window thread does.
     enum class Priority { User, Ahead };
 
     // Starts decoding request into the spare buffer with viewer's readers; no
