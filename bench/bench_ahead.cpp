@@ -1,0 +1,236 @@
+// Decoding ahead and the first look, on the headless desktop with a 1280 x 960
+// pane in fit mode, over the eight photographs of get-photos.sh:
+//   - Page Down to the finished paint when the next photograph was decoded
+//     ahead, against the same step with decoding ahead off (the first look, or
+//     the full decode) and the full decode alone;
+//   - start-up with one photograph to the first finished paint, and to the
+//     whole picture, against the full decode alone.
+//   QEL_PHOTOS=FOLDER (from get-photos.sh).
+#include "app/DecodeAhead.h"
+#include "app/GraphScreen.h"
+#include "app/SavedSettings.h"
+#include "app/SlideShow.h"
+#include "app/Viewer.h"
+#include "platform/host/Hosts.h"
+#include "platform/host/headless/Headless.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+double Ms(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+std::string PhotoFolder() {
+    const char* folder = std::getenv("QEL_PHOTOS");
+    return folder ? folder : "photos";
+}
+
+std::vector<std::string> Photos() {
+    std::vector<std::string> photos;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(PhotoFolder(), ec))
+        if (e.path().extension() == ".jpg") photos.push_back(e.path().string());
+    std::sort(photos.begin(), photos.end());
+    return photos;
+}
+
+std::string Short(const std::string& path) {
+    const std::string name = fs::path(path).stem().string();
+    return name.substr(0, name.find('-'));
+}
+
+// The photographs in a folder of their own in memory-backed storage.
+std::string PhotoCopies() {
+    const std::string folder = "/dev/shm/qel-bench-ahead-" + std::to_string(getpid());
+    fs::create_directories(folder);
+    for (const std::string& p : Photos())
+        fs::copy_file(p, folder + "/" + fs::path(p).filename().string(),
+                      fs::copy_options::overwrite_existing);
+    return folder;
+}
+
+// A settings file whose window holds a 1280 x 960 pane (the frame adds 48 x 44).
+std::string Settings() {
+    const std::string file = "/dev/shm/qel-bench-ahead-" + std::to_string(getpid()) + ".xml";
+    std::ofstream(file) << "<?xml version=\"1.0\"?>\r\n<CONFIG>\r\n  <qel>\r\n"
+                           "    <window x=\"0\" y=\"0\" width=\"1328\" height=\"1004\"/>\r\n"
+                           "  </qel>\r\n</CONFIG>\r\n";
+    return file;
+}
+
+void Run(const std::string& script) {
+    std::string error;
+    if (!qel::headless::RunScript(script, &error)) std::cerr << "script: " << error << "\n";
+}
+
+bool Start(const std::string& settings) {
+    qel::LongOptions options;
+    options.Host.Backend = "headless";
+    std::string error;
+    qel::host::ReadHostOption("--desktop=1600x1200", options.Host, error);
+    if (qel::StartWindowSystem(options, std::cerr) != 0) return false;
+    qel::SetConfigFile(settings);
+    return true;
+}
+
+// The paint that a step or the start asked for: the pane, then the title bar
+// whose text the pane's paint set.
+void FinishPaint() {
+    WinUpdateWindow(qel::MainFrame);
+    WinUpdateWindow(qel::MainFrame);
+}
+
+double DecodeAloneMs(const std::string& photo) {
+    qel::GraphDataClass fresh;
+    fresh.AddArgument(photo);
+    fresh.SelectFirst();
+    const auto t0 = Clock::now();
+    fresh.LoadCurrent();
+    return Ms(t0);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Page Down through the folder, each step to the finished paint; then the
+// window idles (the next decode ahead, or the whole picture after a first
+// look) before the next step. Counters per photograph: the median of its steps.
+void PageDown(benchmark::State& state, const char* preload) {
+    const std::string folder = PhotoCopies(), settings = Settings();
+    std::map<std::string, std::vector<double>> steps;
+    std::vector<double> all;
+    if (!Start(settings) || !qel::OpenViewer({"qel", preload, folder})) {
+        state.SkipWithError("no viewer (QEL_PHOTOS?)");
+        return;
+    }
+    Run("idle\n");
+    qel::GraphScreenClass& v = *qel::TheViewer;
+    RECTL pane;
+    WinQueryWindowRect(v.PaneWindow, &pane);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        WinSendMsg(qel::MainClient(), WM_COMMAND, MPFROMSHORT(USHORT(qel::ids::CmdNext)), nullptr);
+        FinishPaint();
+        const double ms = Ms(t0);
+        steps[Short(v.FileName)].push_back(ms);
+        all.push_back(ms);
+        state.PauseTiming();
+        Run("idle\n");
+        state.ResumeTiming();
+    }
+    const qel::PreloadState p = qel::QueryPreload();
+    qel::CloseViewer();
+    for (const auto& [name, times] : steps)
+        state.counters[name + "_ms"] = Median(times);
+    state.counters["median_ms"] = Median(all);
+    state.counters["max_ms"] = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+    state.counters["pane_w"] = double(pane.xRight);
+    state.counters["pane_h"] = double(pane.yTop);
+    state.counters["buffers"] = p.Buffers;
+    state.counters["buffer_MB"] = double(p.Bytes) / 1e6;
+    fs::remove_all(folder);
+}
+
+void BM_PageDownDecodedAhead(benchmark::State& state) {
+    PageDown(state, "--");
+}
+void BM_PageDownAheadOff(benchmark::State& state) {
+    PageDown(state, "--preload-megabytes=0");
+}
+BENCHMARK(BM_PageDownDecodedAhead)->Unit(benchmark::kMillisecond)->Iterations(80);
+BENCHMARK(BM_PageDownAheadOff)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The full decode of each photograph alone, as the viewer does it (a viewer
+// object that has loaded it before: the buffer is grown already), and its
+// first look for the 1280 x 960 pane, in turns.
+void BM_DecodeAlone(benchmark::State& state) {
+    const std::vector<std::string> photos = Photos();
+    if (photos.empty()) {
+        state.SkipWithError("no photographs (QEL_PHOTOS?)");
+        return;
+    }
+    std::map<std::string, std::vector<double>> full, look;
+    std::map<std::string, int> reduction;
+    qel::GraphDataClass v;
+    for (const std::string& p : photos)
+        v.AddArgument(p);
+    v.SelectFirst();
+    v.LoadCurrent();
+    qel::ShownAt pane;
+    pane.PaneWidth = 1280;
+    pane.PaneHeight = 960;
+    for (auto _ : state) {
+        v.SelectNext();
+        const std::string name = Short(v.FileName);
+        auto t0 = Clock::now();
+        v.LoadCurrent();
+        full[name].push_back(Ms(t0));
+        qel::LoadRequest r = v.CurrentRequest();
+        r.FirstLook = pane;
+        t0 = Clock::now();
+        v.LoadCurrent(v.Picture, r);
+        look[name].push_back(Ms(t0));
+        reduction[name] = v.Picture.FullWidth / std::max(v.Picture.PictureWidth(), 1);
+    }
+    for (const auto& [name, t] : full) {
+        state.counters[name + "_full_ms"] = Median(t);
+        state.counters[name + "_look_ms"] = Median(look[name]);
+        state.counters[name + "_1_to"] = reduction[name];
+    }
+}
+BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// From nothing to the first finished paint of the photograph given by the
+// argument's index, and on to the whole picture, against a fresh viewer
+// object's full decode of it; the fastest of each, measured in turns.
+void BM_OpenToFirstPaint(benchmark::State& state) {
+    const std::vector<std::string> photos = Photos();
+    if (size_t(state.range(0)) >= photos.size()) {
+        state.SkipWithError("no photographs (QEL_PHOTOS?)");
+        return;
+    }
+    const std::string photo = photos[size_t(state.range(0))], settings = Settings();
+    state.SetLabel(Short(photo));
+    double first = 1e300, whole = 1e300, decode = 1e300;
+    uint64_t looks = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!Start(settings) || !qel::OpenViewer({"qel", "--preload-megabytes=0", photo})) {
+            state.SkipWithError("no viewer");
+            return;
+        }
+        FinishPaint();
+        first = std::min(first, Ms(t0));
+        Run("idle\n");
+        whole = std::min(whole, Ms(t0));
+        looks += qel::QueryPreload().FirstLooks;
+        qel::CloseViewer();
+        decode = std::min(decode, DecodeAloneMs(photo));
+    }
+    state.counters["first_paint_ms"] = first;
+    state.counters["whole_ms"] = whole;
+    state.counters["decode_ms"] = decode;
+    state.counters["first_looks"] = double(looks) / double(state.iterations());
+}
+BENCHMARK(BM_OpenToFirstPaint)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();
