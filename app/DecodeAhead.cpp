@@ -4,7 +4,10 @@
 
 #include "app/GraphScreen.h"
 #include "app/SlideShow.h"
+#include "app/MainWindow.h"
 #include "core/BackgroundLoad.h"
+#include "core/ShownSize.h"
+#include "platform/os/Thread.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -22,6 +26,8 @@ namespace qel {
 namespace {
 
 constexpr int SpareCount = 2; // with the shown buffer, at most three
+// Picture pixels the loader reduces between two looks at its cancel flag.
+constexpr int64_t ReduceStepPixels = 8'000'000;
 constexpr int64_t MaxDefaultBudget = int64_t(1) << 30;
 
 // A file as it was when its load began.
@@ -53,6 +59,7 @@ enum class SlotState { Free, Loading, Ready };
 
 struct Slot {
     std::unique_ptr<PictureBuffer> Buffer; // made when first needed
+    ReducedCopy Reduced;                   // the pane's copy of the picture, made by the loader
     SlotState State = SlotState::Free;
     Held What;
     uint64_t LastUse = 0;
@@ -115,6 +122,7 @@ void TellShown(bool lines = true) {
 void ShowSlot(Slot& s, bool lines = true) {
     Loads& l = L();
     TheViewer->SwapPicture(*s.Buffer);
+    PaneReducedCopy().Swap(s.Reduced);
     std::swap(l.Shown, s.What);
     const Held& left = s.What;
     // A failed load is loaded again: it shows the sizes its buffer held before (below).
@@ -192,6 +200,39 @@ void Trim() {
     }
 }
 
+// The pane as the picture will be shown in it; before the pane exists, the
+// frame as it will be placed, which the pane never exceeds.
+ShownAt ShownNow() {
+    const GraphScreenClass& v = *TheViewer;
+    ShownAt at;
+    at.Fit = v.FitMode;
+    at.Percent = v.ScalePercent;
+    if (v.PaneWindow) {
+        RECTL r;
+        WinQueryWindowRect(v.PaneWindow, &r);
+        at.PaneWidth = r.xRight - r.xLeft;
+        at.PaneHeight = r.yTop - r.yBottom;
+    } else {
+        at.PaneWidth = WindowWidth;
+        at.PaneHeight = WindowHeight;
+    }
+    return at;
+}
+
+// The pane's reduced copy of a picture loaded to be shown as at says, made on
+// the loader thread after the load; false when the load was cancelled meanwhile.
+bool ReduceAhead(Slot& s, const ShownAt& at) {
+    PictureBuffer& p = *s.Buffer;
+    const int64_t w = p.FullWidth ? p.FullWidth : p.PictureWidth();
+    const int64_t h = p.FullHeight ? p.FullHeight : std::llabs(int64_t(p.PictureHeight()));
+    if (w <= 0 || h <= 0) return true;
+    const int32_t percent = at.Fit ? FitPercent(w, h, at.PaneWidth, at.PaneHeight) : at.Percent;
+    p.SetShownSize(ScaledSize(w, percent), ScaledSize(h, percent));
+    while (!s.Reduced.Build(p, ReduceStepPixels))
+        if (os::CancelRequested()) return false;
+    return true;
+}
+
 bool StartJob(LoadJob job, Slot& s, LoadRequest request, BackgroundLoad::Priority priority) {
     Loads& l = L();
     l.Reported.store(false, std::memory_order_relaxed);
@@ -199,9 +240,11 @@ bool StartJob(LoadJob job, Slot& s, LoadRequest request, BackgroundLoad::Priorit
     request.Messages = &s.What.Messages;
     PmBackgroundBegin();
     const HWND frame = MainFrame;
+    const ShownAt at = ShownNow();
     const bool started = l.Loader.StartInto(
         *TheViewer, *s.Buffer, std::move(request),
-        [frame] {
+        [frame, &s, at] {
+            if (!ReduceAhead(s, at)) return;
             WinPostMsg(frame, ids::LoadFinished, nullptr, nullptr);
             L().Reported.store(true, std::memory_order_release);
             PmBackgroundEnd();
@@ -251,25 +294,6 @@ Held FreshHeld(const std::string& name) {
     h.Stamp = StampOf(name);
     h.Generation = L().Generation;
     return h;
-}
-
-// The pane as the picture will be shown in it; before the pane exists, the
-// frame as it will be placed, which the pane never exceeds.
-ShownAt ShownNow() {
-    const GraphScreenClass& v = *TheViewer;
-    ShownAt at;
-    at.Fit = v.FitMode;
-    at.Percent = v.ScalePercent;
-    if (v.PaneWindow) {
-        RECTL r;
-        WinQueryWindowRect(v.PaneWindow, &r);
-        at.PaneWidth = r.xRight - r.xLeft;
-        at.PaneHeight = r.yTop - r.yBottom;
-    } else {
-        at.PaneWidth = WindowWidth;
-        at.PaneHeight = WindowHeight;
-    }
-    return at;
 }
 
 void StartWholeOfFirstLook() {

@@ -3,6 +3,7 @@
 // make it work (the command handler of the main client, the scroll handler of
 // the pane frame's client, and the pane of class "BitmapPane").
 #include "core/PictureBuffer.h"
+#include "core/ReducedCopy.h"
 #include "platform/pm/pm.h"
 #include "ui/Layout.h"
 
@@ -27,6 +28,8 @@ void ToggleFullScreen();
 void PaintPane(HWND pane);
 // The pane's ReduceStep: builds on, and repaints once the copy is there.
 void BuildReducedCopy(HWND pane);
+// The pane's reduced copy of the shown picture.
+ReducedCopy& PaneReducedCopy();
 // Draws the picture stretched into dest; "" or why the window system refused
 // the bitmap (the device-bitmap code's own reason).
 std::string DrawPicture(const PictureBuffer& picture, HPS hps, const RECTL& dest);

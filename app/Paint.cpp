@@ -93,6 +93,10 @@ const PictureBuffer& Drawn(HWND pane, const PictureBuffer& picture) {
 
 } // namespace
 
+ReducedCopy& PaneReducedCopy() {
+    return Reduced;
+}
+
 void BuildReducedCopy(HWND pane) {
     StepPosted = false;
     const PictureBuffer& picture = TheViewer->Picture;

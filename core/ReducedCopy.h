@@ -47,6 +47,8 @@ class ReducedCopy {
 
     // Drops the copy and its memory.
     void Clear();
+    // Exchanges the copies (O(1)): a picture decoded ahead brings its own.
+    void Swap(ReducedCopy& other) noexcept { State.swap(other.State); }
 
   private:
     struct Work;

@@ -3,6 +3,7 @@
 // and a large JPEG shown reduced before its whole picture replaces it in place.
 // These tests carry the label "thread" and also run under ThreadSanitizer.
 #include "app/DecodeAhead.h"
+#include "app/MainWindow.h"
 #include "platform/pm/DragHost.h"
 #include "tests/app/InProcessViewer.h"
 
@@ -205,6 +206,18 @@ TEST_F(InProcessViewer, StepsShowTheReadyPictureWithTheOutcomeOfItsLoad) {
     Run("idle\n");
     EXPECT_EQ(QueryPreload().Ready, std::vector<std::string>{a});
     EXPECT_EQ(QueryPreload().Buffers, 3);
+}
+
+TEST_F(InProcessViewer, APictureDecodedAheadBringsItsReducedCopy) {
+    T.File("p/a.bmp", Bmp24(1600, 1200, Scene));
+    T.File("p/b.bmp", Bmp24(1200, 1600, Scene));
+    Open({T.Path("p")});
+    for (int step = 0; step < 3; ++step) {
+        Command(ids::CmdNext);
+        // The paint finds the copy of the shown size made: it draws at once.
+        ASSERT_NE(PaneReducedCopy().Ready(TheViewer->Picture), nullptr) << step;
+        Run("idle\n");
+    }
 }
 
 TEST_F(InProcessViewer, AFileRewrittenSinceItsDecodeAheadIsDecodedAgain) {
