@@ -532,6 +532,7 @@ void DecodeAheadWhenIdle() {
     if (!On() || !l.Shown.Whole) return;
     const int32_t count = v.PictureCount();
     const int32_t next = ((v.CurrentIndex + l.Direction) % count + count) % count;
+    if (next == v.CurrentIndex) return; // a list of one: its picture is shown already
     const TNameElement& element = v.Names[size_t(next)];
     const std::string name = element.FullName();
     if (FindReady(name)) return;

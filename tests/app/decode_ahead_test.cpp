@@ -335,7 +335,7 @@ TEST_F(InProcessViewer, AColourOrADropDropsTheReadyPictures) {
     ASSERT_TRUE(pm::HostDropFiles(500, 400, {T.Path("q")}));
     Run("idle\n");
     EXPECT_EQ(Name(), q);
-    EXPECT_EQ(QueryPreload().Ready, std::vector<std::string>{q}) << "the next in a list of one";
+    EXPECT_EQ(QueryPreload().Ready, std::vector<std::string>{}) << "a list of one: nothing ahead";
 }
 
 TEST_F(InProcessViewer, AJpegTooLargeInFullFailsAtOnceWithoutAFirstLook) {
