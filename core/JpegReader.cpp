@@ -6,6 +6,7 @@
 // exception must not cross its C frames), so the frame that calls setjmp holds
 // nothing with a destructor and all per-decode state lives in JpegStateRecord.
 #include "core/MkBMP.h"
+#include "core/Orientation.h"
 #include "platform/os/File.h"
 
 #include <algorithm>
@@ -23,6 +24,11 @@ namespace {
 
 constexpr size_t InputChunk = 8388608; // bytes per read of the data source
 constexpr int RowsPerRead = 16;        // rows handed to one jpeg_read_scanlines
+// Rows of a turned picture gathered before they are placed (the library hands
+// over as few as one or two rows per call): 128, or fewer for rows so wide that
+// the strip would pass 4 MiB, 16 at the least.
+constexpr JDIMENSION MostStripRows = 128, LeastStripRows = 16;
+constexpr int64_t StripBytes = 4 << 20;
 // More scans than a progressive file needs (at most a few dozen in practice),
 // and more work: each scan is a pass over the blocks of its components, and all
 // scans together may cover the picture's blocks MaxScanPasses times. A scan
@@ -269,12 +275,21 @@ void PutCmykRow(const JpegOutput& out, const uint8_t* cmyk, uint8_t* row, JDIMEN
     std::memset(row + size_t(width) * 3, 0, size_t(out.PadBytes));
 }
 
+// The Orientation tag of the first APP1 marker that holds EXIF data.
+int SavedOrientation(j_decompress_ptr cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
+            std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            return ExifOrientation(m->data, m->data_length);
+    return 1;
+}
+
 enum class Outcome { Decoded, OpenFailed, TooLarge, Cancelled, Fatal };
 
 // The bitmap, the input buffer and the coefficient arrays share the limit.
-LoadLimit LimitOf(j_decompress_ptr cinfo, const LoadRequest& in) {
+LoadLimit LimitOf(j_decompress_ptr cinfo, const LoadRequest& in, int64_t strip = 0) {
     const JpegStateRecord& s = StateOf(j_common_ptr(cinfo));
-    return LoadLimit(in.MaxPixels, int64_t(s.BufferSize) + CoefficientBytes(cinfo));
+    return LoadLimit(in.MaxPixels, int64_t(s.BufferSize) + CoefficientBytes(cinfo) + strip);
 }
 
 // Whether the whole picture, not only its first look, fits the load's limit.
@@ -312,6 +327,9 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     s.Source.next_input_byte = nullptr;
     cinfo->src = &s.Source;
 
+    // APP1 markers only, each kept whole (an EXIF block is one marker, at most
+    // 64 KiB); the others are skipped as before.
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
     OutputForm form;
     switch (cinfo->out_color_space) {
@@ -331,12 +349,16 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
         break;
     }
     const unsigned bytesPerPixel = form == OutputForm::Grey ? 1 : 3;
+    // The picture as it is meant to be seen: 5 to 8 swap its sides.
+    const int orientation = SavedOrientation(cinfo);
+    const bool sidesSwap = orientation >= 5;
+    const auto uprightWidth = int32_t(sidesSwap ? cinfo->image_height : cinfo->image_width);
+    const auto uprightHeight = int32_t(sidesSwap ? cinfo->image_width : cinfo->image_height);
     // A first look decodes at a fraction of the size when the whole picture
     // would be admitted too: a picture too large fails at once, as in full.
-    const int reduction =
-        in.FirstLook && FitsInFull(cinfo, in, int(bytesPerPixel))
-            ? ReductionFor(int32_t(cinfo->image_width), int32_t(cinfo->image_height), *in.FirstLook)
-            : 1;
+    const int reduction = in.FirstLook && FitsInFull(cinfo, in, int(bytesPerPixel))
+                              ? ReductionFor(uprightWidth, uprightHeight, *in.FirstLook)
+                              : 1;
     if (reduction > 1) {
         cinfo->scale_num = 1;
         cinfo->scale_denom = unsigned(reduction);
@@ -354,50 +376,67 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     out->RowWidth = (width * bytesPerPixel + 3) / 4 * 4;
     out->PadBytes = int32_t(out->RowWidth - width * bytesPerPixel);
     out->SampleRow = nullptr;
+    // The buffer holds the picture upright: turned ones are decoded into a
+    // strip of rows that is placed column by column once it is full.
+    const UprightRows upright(orientation, int32_t(width), int32_t(height), int(bytesPerPixel));
+    const int32_t shownWidth = upright.UprightWidth(), shownHeight = upright.UprightHeight();
+    const int64_t bitmapRow = (int64_t(shownWidth) * bytesPerPixel + 3) / 4 * 4;
+    const JDIMENSION stripRows =
+        JDIMENSION(std::clamp<int64_t>(StripBytes / out->RowWidth, LeastStripRows, MostStripRows));
+    const int64_t strip = upright.Turned() ? int64_t(stripRows) * out->RowWidth : 0;
 
     // Size the bitmap before the library allocates its own large buffers; the
     // bitmap, the input buffer and the coefficient arrays share the limit, and
     // the library's own accounting holds its work areas to what is left.
-    const LoadLimit limit = LimitOf(cinfo, in);
-    const int64_t bitmap =
-        PictureBuffer::BytesFor(int32_t(width), int32_t(height), int(bytesPerPixel));
+    const LoadLimit limit = LimitOf(cinfo, in, strip);
+    const int64_t bitmap = PictureBuffer::BytesFor(shownWidth, shownHeight, int(bytesPerPixel));
     if (!limit.Admits(bitmap)) return Outcome::TooLarge;
     cinfo->mem->max_memory_to_use = long(std::min<int64_t>(limit.Bytes() - bitmap, LONG_MAX));
     try {
         if (form == OutputForm::Grey)
-            into.PrepareBitmap8(int32_t(width), int32_t(height), limit, in.GammaPalette);
+            into.PrepareBitmap8(shownWidth, shownHeight, limit, in.GammaPalette);
         else
-            into.PrepareBitmap24(int32_t(width), int32_t(height), limit);
+            into.PrepareBitmap24(shownWidth, shownHeight, limit);
     } catch (const PictureTooLarge&) {
         return Outcome::TooLarge;
     }
     if (reduction > 1) {
-        into.FullWidth = int32_t(cinfo->image_width);
-        into.FullHeight = int32_t(cinfo->image_height);
+        into.FullWidth = uprightWidth;
+        into.FullHeight = uprightHeight;
     }
     if (form == OutputForm::Cmyk)
         out->SampleRow =
             (*cinfo->mem->alloc_sarray)(j_common_ptr(cinfo), JPOOL_IMAGE, out->DataWidth, 1);
+    JSAMPARRAY turned = nullptr;
+    if (upright.Turned())
+        turned =
+            (*cinfo->mem->alloc_sarray)(j_common_ptr(cinfo), JPOOL_IMAGE, out->RowWidth, stripRows);
 
     jpeg_start_decompress(cinfo);
 
     const uint8_t* gamma = IsIdentity(in.GammaTable) ? nullptr : in.GammaTable;
     uint8_t* const bits = into.Bits();
-    auto rowAt = [&](JDIMENSION y) { return bits + size_t(height - 1 - y) * out->RowWidth; };
+    JDIMENSION gathered = 0; // rows in the strip
+    // Decoded row y (from the top): its place in the bitmap, or in the strip.
+    auto rowAt = [&](JDIMENSION y, JDIMENSION i) {
+        return turned ? turned[gathered + i] : upright.Row(bits, out->RowWidth, int32_t(y));
+    };
     while (cinfo->output_scanline < height) {
         if (in.CancelRequested()) return Outcome::Cancelled;
         const JDIMENSION first = cinfo->output_scanline;
+        JSAMPROW rows[RowsPerRead];
         JDIMENSION got;
         if (form == OutputForm::Cmyk) {
             got = jpeg_read_scanlines(cinfo, out->SampleRow, 1);
+            rows[0] = rowAt(first, 0);
             if (got == 1)
-                PutCmykRow(*out, out->SampleRow[0], rowAt(first), width, cinfo->saw_Adobe_marker,
+                PutCmykRow(*out, out->SampleRow[0], rows[0], width, cinfo->saw_Adobe_marker,
                            in.GammaTable);
         } else {
-            JSAMPROW rows[RowsPerRead];
-            const JDIMENSION count = std::min<JDIMENSION>(RowsPerRead, height - first);
+            const JDIMENSION count = std::min<JDIMENSION>(
+                {JDIMENSION(RowsPerRead), height - first, turned ? stripRows - gathered : height});
             for (JDIMENSION i = 0; i < count; ++i)
-                rows[i] = rowAt(first + i);
+                rows[i] = rowAt(first + i, i);
             got = jpeg_read_scanlines(cinfo, rows, count);
             for (JDIMENSION i = 0; i < got; ++i) {
                 if (form == OutputForm::Colour)
@@ -407,7 +446,19 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
             }
         }
         if (got == 0) ERREXIT(cinfo, JERR_CANT_SUSPEND); // our source never suspends
+        if (!turned) {
+            for (JDIMENSION i = 0; i < got; ++i)
+                upright.Finish(rows[i]);
+        } else if ((gathered += got) == stripRows || cinfo->output_scanline == height) {
+            upright.Place(bits, bitmapRow, turned, int32_t(cinfo->output_scanline - gathered),
+                          int32_t(gathered));
+            gathered = 0;
+        }
     }
+    if (turned) // the padding of the turned rows
+        for (int32_t y = 0; y < shownHeight; ++y)
+            std::memset(bits + y * bitmapRow + int64_t(shownWidth) * bytesPerPixel, 0,
+                        size_t(bitmapRow - int64_t(shownWidth) * bytesPerPixel));
     jpeg_finish_decompress(cinfo);
     return Outcome::Decoded;
 }

@@ -1,12 +1,13 @@
 // The pane as people expect it today: smooth reduction below 100 %, the wheel,
 // dragging the picture with a hand pointer, Ctrl+wheel keeping the point under
-// the pointer. Scripts on the headless desktop, checked by the screenshots,
-// the scroll bars' figures and the title's scale.
+// the pointer, photographs the right way up. Scripts on the headless desktop,
+// checked by the screenshots, the scroll bars' figures and the title's scale.
 #include "app/GraphScreen.h"
 #include "app/SavedSettings.h"
 #include "app/Viewer.h"
 #include "platform/host/headless/Headless.h"
 #include "tests/app/ViewerRun.h"
+#include "tests/support/ExifJpeg.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -183,6 +184,33 @@ TEST(Pane, CtrlWheelScalesKeepingThePicturePointUnderThePointer) {
         EXPECT_NEAR(pictureX(after), pictureX(before), 1) << i;
         EXPECT_NEAR(pictureY(after), pictureY(before), 1) << i;
     }
+}
+
+TEST(Pane, APhotographTakenTurnedIsShownAndFittedUpright) {
+    // Upright 40 wide and 60 high: red above, blue below; the camera stored it
+    // 60 x 40, turned a quarter to the left (Orientation 6).
+    Samples up{40, 60, 3, std::vector<uint8_t>(40 * 60 * 3)};
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 40; ++x) {
+            up.At(x, y, 0) = y < 30 ? 255 : 0;
+            up.At(x, y, 2) = y < 30 ? 0 : 255;
+        }
+    TempTree t;
+    const std::string jpeg = t.Path("turned.jpg");
+    const std::vector<uint8_t> file = EncodeJpeg(Stored(up, 6), ExifBlock(6));
+    std::ofstream(jpeg, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const std::string shot = t.Path("shot.png");
+    const ViewerRun r = RunViewer(t, "print title\nprint tree\nscreenshot " + shot + "\n", {jpeg});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(Scale(r.Titles.at(0)), "886%"); // 532 / 60 high, not 720 / 60 wide
+    const Rect pane = r.Find("BitmapPane 11002");
+    const Shot s = ReadShot(shot);
+    const int32_t cx = pane.x + pane.cx / 2, cy = pane.y + pane.cy / 2;
+    auto red = [](uint32_t c) { return int(c >> 16) > 200 && int(c & 0xFF) < 50; };
+    auto blue = [](uint32_t c) { return int(c >> 16) < 50 && int(c & 0xFF) > 200; };
+    EXPECT_TRUE(red(s.At(cx, cy + 100))) << std::hex << s.At(cx, cy + 100);
+    EXPECT_TRUE(blue(s.At(cx, cy - 100))) << std::hex << s.At(cx, cy - 100);
 }
 
 TEST(Pane, TheHandShowsWhereThePictureCanBeDragged) {
