@@ -4,7 +4,7 @@
 // whose chain is ordinary; a PLTE or gAMA after the first IDAT, or a chain
 // that leaves the file, goes to zlib, whose use of its input decides the row
 // where such a change takes effect and the rows a cut file yields. Small drawn
-// pictures (all rows within 64 MiB, the image data less than an eighth of
+// pictures (all rows within 64 MiB, the image data less than a sixteenth of
 // them) are inflated in one piece where the inflater has that path, and rows
 // take their bytes from that buffer as from the stage.
 #include "png/MiNG.h"
@@ -16,6 +16,9 @@ namespace qel {
 namespace {
 
 constexpr int64_t WholeRowsLimit = int64_t(64) << 20;
+// Where libdeflate's speed on long runs outweighs taking every row through
+// memory once more: photographs at 5 to 9 times lose, drawn pictures at 40 win.
+constexpr int64_t WholeRatio = 16;
 
 // Every row of every pass, filter bytes included; the count stops once past
 // the limit.
@@ -68,7 +71,7 @@ void tMiNGObject::PlanImageData() {
     for (const ChunkHeader& c : idats)
         packed += c.Length;
     if (!InflatesWhole(ImageInflater) || rows > WholeRowsLimit || packed < 2 ||
-        packed * 8 >= rows || rows + packed + int64_t(WholeStateBytes) > SpareBytes)
+        packed * WholeRatio >= rows || rows + packed + int64_t(WholeStateBytes) > SpareBytes)
         return;
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(packed)]);
     if (!data) return;

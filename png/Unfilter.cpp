@@ -141,11 +141,26 @@ template <int Bpp> inline void StorePixel(uint8_t* p, __m128i v) {
 // Drawn pictures have long flat stretches: where the stored bytes are zero
 // (and, for Paeth, the row above repeats its pixel to the left, so b = c),
 // Sub and Paeth both predict the left pixel, and the stretch repeats it.
-template <int Bpp> inline bool ZeroPixel(__m128i x) {
+template <int Bpp> inline int ZeroPixel(__m128i x) {
     if constexpr (Bpp <= 4)
-        return (uint32_t(_mm_cvtsi128_si32(x)) & (Bpp == 3 ? 0xFFFFFFu : 0xFFFFFFFFu)) == 0;
+        return int((uint32_t(_mm_cvtsi128_si32(x)) & (Bpp == 3 ? 0xFFFFFFu : 0xFFFFFFFFu)) == 0);
     else
-        return (uint64_t(_mm_cvtsi128_si64(x)) & (Bpp == 6 ? 0xFFFFFFFFFFFFull : ~0ull)) == 0;
+        return int((uint64_t(_mm_cvtsi128_si64(x)) & (Bpp == 6 ? 0xFFFFFFFFFFFFull : ~0ull)) == 0);
+}
+
+// Photographs have zero bytes here and there too (in a clear sky almost
+// every other pixel): a stretch is taken only when the 16 bytes after its
+// first pixel are flat as well, tested without a branch of its own, since a
+// short stretch costs more to find than to predict.
+// Each test gives 0 or 1.
+inline int Zero16(const uint8_t* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return int(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF);
+}
+template <int Bpp> inline int Repeats16(const uint8_t* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - Bpp));
+    return int(_mm_movemask_epi8(_mm_cmpeq_epi8(v, w)) == 0xFFFF);
 }
 
 // The first pixel at or after start (start on a pixel) that is not flat.
@@ -185,8 +200,8 @@ template <int Bpp> void SubVector(uint8_t* cur, int32_t n) {
     __m128i a = _mm_setzero_si128();
     __m128i x = LoadPixel<Bpp>(cur);
     for (int32_t i = 0; i < n; i += Bpp) {
-        if (i > 0 && ZeroPixel<Bpp>(x)) {
-            // The pixel before i was stored whole; the ones after it are intact.
+        // The pixel before i was stored whole; the ones after it are intact.
+        if (i > 0 && i + Bpp + 16 <= n && (ZeroPixel<Bpp>(x) & Zero16(cur + i + Bpp))) {
             const int32_t end = FlatEnd<Bpp, false>(cur, nullptr, i + Bpp, n);
             RepeatPixel<Bpp>(cur, i, end);
             i = end - Bpp;
@@ -227,7 +242,8 @@ template <int Bpp> void PaethVector(uint8_t* cur, const uint8_t* up, int32_t n) 
     for (int32_t i = 0; i < n; i += Bpp) {
         const __m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(up + i), zero);
         // c, the pixel above to the left, equals b there and stays so.
-        if (i > 0 && ZeroPixel<Bpp>(x) && std::memcmp(up + i, up + i - Bpp, Bpp) == 0) {
+        if (i > 0 && i + Bpp + 16 <= n &&
+            (ZeroPixel<Bpp>(x) & Zero16(cur + i + Bpp) & Repeats16<Bpp>(up + i))) {
             const int32_t end = FlatEnd<Bpp, true>(cur, up, i + Bpp, n);
             RepeatPixel<Bpp>(cur, i, end);
             i = end - Bpp;

@@ -363,7 +363,7 @@ TEST(PngEdges, TruncatedAndCorruptDataArePartial) {
     }
 }
 
-// Drawn pictures whose rows fit 64 MiB and compress more than 8 times are
+// Drawn pictures whose rows fit 64 MiB and compress more than 16 times are
 // inflated in one piece where the build's inflater has that path; whatever
 // is out of the ordinary streams with the rules above.
 TEST(PngEdges, DrawnPicturesInflateInOnePiece) {

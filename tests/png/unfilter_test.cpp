@@ -42,7 +42,7 @@ TEST(Unfilter, VectorPathsMatchTheScalarOne) {
                     // that repeats one pixel until it changes.
                     if (drawn)
                         for (size_t i = 1; i < a.size(); ++i) {
-                            a[i] = random() % 29 ? 0 : uint8_t(random());
+                            a[i] = random() % 97 ? 0 : uint8_t(random());
                             if (i > size_t(bpp) && random() % 53) prev[i] = prev[i - size_t(bpp)];
                         }
                     a[0] = uint8_t(type);
