@@ -31,6 +31,24 @@ until_ok 30 middle C03020 || fail "the first picture is not in the pane: $(pixel
 place
 ((WIDTH < 1024 && HEIGHT < 768)) || fail "a first window of ${WIDTH}x$HEIGHT"
 
+# Drags as a user makes them, a step per event: the title bar moves the window
+# with the pointer to the pixel (the window follows while the X server still
+# counts points from where it was), the bottom-right corner sizes it.
+drag() { # FROM_X FROM_Y BY_X BY_Y, in ten steps
+    local i
+    xdotool mousemove "$1" "$2" mousedown 1
+    for i in $(seq 1 10); do xdotool mousemove $(($1 + $3 * i / 10)) $(($2 + $4 * i / 10)); done
+    xdotool mouseup 1
+}
+at() { place && ((X == $1 && Y == $2 && WIDTH == $3 && HEIGHT == $4)); }
+x0=$X y0=$Y w0=$WIDTH h0=$HEIGHT
+drag $((X + WIDTH / 2)) $((Y + 10)) 120 60
+until_ok 30 at $((x0 + 120)) $((y0 + 60)) "$w0" "$h0" || fail "moved to ${WIDTH}x$HEIGHT at $X,$Y"
+drag $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) -100 -50
+until_ok 30 at $((x0 + 120)) $((y0 + 60)) $((w0 - 100)) $((h0 - 50)) ||
+    fail "sized to ${WIDTH}x$HEIGHT at $X,$Y"
+until_ok 30 middle C03020 || fail "the picture is not in the sized pane"
+
 # Page Down through the accelerator table: the next picture, its name in the title.
 xdotool windowfocus --sync "$wid" key Next
 until_ok 30 title_starts "QEL:$dir/pictures/b.bmp   2/2 " || fail "title after Page Down: $(xdotool getwindowname "$wid")"
@@ -61,4 +79,4 @@ kill -TERM "$qel_pid"
 until_ok 30 ended || fail "SIGTERM did not end qel"
 wait "$qel_pid" || fail "qel ended with $? on SIGTERM: $(cat "$dir/qel.log")"
 [ -s "$config" ] || fail "no settings written at SIGTERM"
-echo "qel on Xvfb: title after Page Down, pictures in the pane, full screen, settings at Ctrl+w and SIGTERM"
+echo "qel on Xvfb: drags, title after Page Down, pictures in the pane, full screen, settings at Ctrl+w and SIGTERM"

@@ -9,9 +9,11 @@ namespace qel::sdl {
 namespace {
 
 // The desktop point of a position inside an SDL window; also outside it while
-// the pointer is captured.
+// the pointer is captured. The X server's own display point where it gave one.
 POINTL At(HostWindow& w, int x, int y) {
-    POINTL p = ToDesktop(w.Frame.x + x, w.Frame.y + y);
+    const State& s = St();
+    POINTL p =
+        s.XPointKnown ? ToDesktop(s.XPointX, s.XPointY) : ToDesktop(w.Frame.x + x, w.Frame.y + y);
     w.Pointer = p;
     w.PointerKnown = true;
     return p;

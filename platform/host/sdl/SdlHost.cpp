@@ -65,6 +65,9 @@ HWND CloseTarget(HWND top) {
 void Handle(const SDL_Event& e) {
     State& s = St();
     switch (e.type) {
+    case SDL_SYSWMEVENT:
+        s.XPointKnown = PointerOfX11Event(*e.syswm.msg, s.XPointX, s.XPointY);
+        return;
     case SDL_QUIT: // a signal or the session ending
         if (HWND main = pm::MainFrame())
             WinPostMsg(main, WM_CLOSE, nullptr, nullptr);
@@ -112,6 +115,8 @@ void HandleQueued() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         Handle(e);
+        // An X event's point belongs to the SDL event SDL made of it, right after it.
+        if (e.type != SDL_SYSWMEVENT) St().XPointKnown = false;
         if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
     }
     State& s = St();
@@ -217,6 +222,7 @@ bool Start(const host::Options&, std::string& error) {
         return false;
     }
     WrapQuitSignals();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); // for the X events' pointer points
     s.WakeEvent = SDL_RegisterEvents(1);
     s.WakeQueued = false;
     s.WindowThread = std::this_thread::get_id();

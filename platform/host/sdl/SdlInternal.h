@@ -5,6 +5,7 @@
 #include "platform/pm/Host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <array>
 #include <atomic>
@@ -72,6 +73,11 @@ struct State {
     // A file drop in progress: SDL hands the files one by one.
     uint32_t DropWindow = 0;
     std::vector<std::string> DropFiles;
+    // The display point of the pointer event that comes next, as the X server
+    // gave it: a window that follows a drag may have moved since the server
+    // counted the event's point from the window's corner.
+    bool XPointKnown = false;
+    int XPointX = 0, XPointY = 0;
     // Keys: a key press that gave its character drops the text event after it.
     bool TextTaken = false;
     std::array<USHORT, SDL_NUM_SCANCODES> KeyChar{};
@@ -111,5 +117,8 @@ void RaiseQuietly(SDL_Window* win); // up in the stacking order, the focus stays
 void FocusQuietly(SDL_Window* win); // the keyboard focus, the stacking stays
 // Without a window manager SDL gives every window it shows the focus.
 bool NoWindowManager(SDL_Window* win);
+// The pointer's display point in an X pointer event SDL handed over before its
+// own event for it; false for other events.
+bool PointerOfX11Event(const SDL_SysWMmsg& msg, int& x, int& y);
 
 } // namespace qel::sdl

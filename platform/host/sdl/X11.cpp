@@ -1,7 +1,7 @@
 // X11 requests SDL does not make: an owned window's owner, so that the window
 // manager keeps it above (also above a full-screen owner), raising a window
 // without moving the focus and the focus without raising, and whether a window
-// manager runs at all.
+// manager runs at all; and the pointer's place in an X event.
 #include "platform/host/sdl/SdlInternal.h"
 
 #include <SDL_syswm.h>
@@ -56,6 +56,22 @@ void FocusQuietly(SDL_Window* win) {
         return;
     XSetInputFocus(d, a.info.x11.window, RevertToParent, CurrentTime);
     XFlush(d);
+}
+
+bool PointerOfX11Event(const SDL_SysWMmsg& msg, int& x, int& y) {
+    if (msg.subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& e = msg.msg.x11.event;
+    switch (e.type) {
+    case MotionNotify:
+        x = e.xmotion.x_root, y = e.xmotion.y_root;
+        return true;
+    case ButtonPress:
+    case ButtonRelease:
+        x = e.xbutton.x_root, y = e.xbutton.y_root;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void RaiseQuietly(SDL_Window* win) {
