@@ -28,7 +28,8 @@ until_ok() {
 shoot() { import -window root "$dir/shot.png"; }
 pixel() { convert "$dir/shot.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/null | cut -c1-6; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+# -noreset: what a test sets on the root window stays when its last client goes.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 pids+=($!)
 until_ok 30 test -s "$dir/display" || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
 export DISPLAY=":$(head -1 "$dir/display")"

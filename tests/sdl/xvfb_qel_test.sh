@@ -56,13 +56,13 @@ until_ok 30 middle 20A040 || fail "the second picture is not in the pane: $(pixe
 
 # Ctrl+f: the main window covers the display, the picture fills it to the corners.
 xdotool windowfocus --sync "$wid" key ctrl+f
-covers() {
+covers() { # COLOUR
     place && ((X == 0 && Y == 0 && WIDTH == 1024 && HEIGHT == 768)) && shoot &&
         for p in "4 4" "1019 4" "4 763" "1019 763" "512 384"; do
-            [ "$(pixel $p)" = 20A040 ] || return 1
+            [ "$(pixel $p)" = "$1" ] || return 1
         done
 }
-until_ok 30 covers || fail "full screen: ${WIDTH}x$HEIGHT at $X,$Y, corners $(pixel 4 4) $(pixel 1019 4) $(pixel 4 763) $(pixel 1019 763)"
+until_ok 30 covers 20A040 || fail "full screen: ${WIDTH}x$HEIGHT at $X,$Y, corners $(pixel 4 4) $(pixel 1019 4) $(pixel 4 763) $(pixel 1019 763)"
 
 # Ctrl+w (the keys still reach the main window beside the floating toolbar):
 # the settings are written, with the full-screen place.
@@ -79,4 +79,16 @@ kill -TERM "$qel_pid"
 until_ok 30 ended || fail "SIGTERM did not end qel"
 wait "$qel_pid" || fail "qel ended with $? on SIGTERM: $(cat "$dir/qel.log")"
 [ -s "$config" ] || fail "no settings written at SIGTERM"
-echo "qel on Xvfb: drags, title after Page Down, pictures in the pane, full screen, settings at Ctrl+w and SIGTERM"
+# A desktop with panels, 24 pixels at the top and at the bottom (what a window
+# manager says in _NET_WORKAREA): full screen still covers the whole display.
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0,24,1024,720"
+rm "$config"
+start
+place
+((Y >= 24 && Y + HEIGHT <= 744)) || fail "a first window of ${WIDTH}x$HEIGHT at $X,$Y beside the panels"
+xdotool windowfocus --sync "$wid" key ctrl+f
+until_ok 30 covers C03020 || fail "full screen with panels: ${WIDTH}x$HEIGHT at $X,$Y, corners $(pixel 4 4) $(pixel 1019 4) $(pixel 4 763) $(pixel 1019 763)"
+xdotool windowfocus --sync "$wid" key ctrl+w
+until_ok 30 ended || fail "Ctrl+w did not end qel"
+wait "$qel_pid" || fail "qel ended with $?: $(cat "$dir/qel.log")"
+echo "qel on Xvfb: drags, title after Page Down, pictures in the pane, full screen, settings at Ctrl+w and SIGTERM, full screen beside panels"

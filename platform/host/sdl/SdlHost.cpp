@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <pthread.h>
+#include <utility>
 
 namespace qel::sdl {
 
@@ -120,6 +121,11 @@ void HandleQueued() {
         if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
     }
     State& s = St();
+    if (HWND full = std::exchange(s.GrowToDisplay, 0); full && WinIsWindow(0, full)) {
+        const SDL_Rect& d = s.Display;
+        POINTL bottomLeft = ToDesktop(d.x, d.y + d.h - 1);
+        WinSetWindowPos(full, 0, bottomLeft.x, bottomLeft.y, d.w, d.h, SWP_MOVE | SWP_SIZE);
+    }
     HWND gained = s.FocusGained;
     s.FocusGained = 0;
     if (gained && WinIsWindow(0, gained) && WinQueryActiveWindow(HWND_DESKTOP) != gained) {
@@ -134,6 +140,7 @@ void HostWait(uint64_t untilMs) {
     int timeout = untilMs == UINT64_MAX ? -1
                   : untilMs <= now      ? 0
                                         : int(std::min<uint64_t>(untilMs - now, INT_MAX));
+    if (St().GrowToDisplay) timeout = 0; // the present left a change for the window system
     // Blocks until an event (a post from another thread is one) or the timer.
     if (timeout != 0 && !SDL_WaitEventTimeout(nullptr, timeout)) return;
     HandleQueued();

@@ -86,6 +86,8 @@ struct State {
     // only the last counts (without a window manager SDL focuses every window
     // it shows, and the host gives the focus back).
     HWND FocusGained = 0;
+    // A full-screen frame to grow from the desktop to the whole display.
+    HWND GrowToDisplay = 0;
 };
 
 State& St();

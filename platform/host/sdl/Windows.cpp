@@ -42,10 +42,12 @@ void AddDamage(HostWindow& w, const SDL_Rect& r) {
     }
 }
 
+// The desktop covered (or the whole display, once the host has grown the frame
+// to it) by a main frame without a title bar.
 bool FullScreen(const pm::TopLevelView& v, Kind kind) {
     const SDL_Rect& u = St().Usable;
-    return kind == Kind::Main && v.X == 0 && v.Y == 0 && v.Width == u.w && v.Height == u.h &&
-           !WinWindowFromID(v.Window, FID_TITLEBAR);
+    return kind == Kind::Main && v.X <= 0 && v.Y <= 0 && v.X + v.Width >= u.w &&
+           v.Y + v.Height >= u.h && !WinWindowFromID(v.Window, FID_TITLEBAR);
 }
 
 // Text of the window system (UTF-8, or single bytes) as UTF-8.
@@ -175,6 +177,9 @@ void Place(HostWindow& w, const pm::TopLevelView& v) {
         // Also without a window manager to act on the request.
         MoveTo(w, s.Display);
         SDL_SetWindowFullscreen(w.Win, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // The display may be larger than the desktop (panels): the frame grows
+        // to cover it, after this present, whose views it would invalidate.
+        if (!SDL_RectEquals(&w.Place, &s.Display)) s.GrowToDisplay = w.Top;
         return;
     }
     MoveTo(w, w.Place);
@@ -477,7 +482,7 @@ void DestroyWindows() {
         if (c) SDL_FreeCursor(c);
         c = nullptr;
     }
-    s.LastActive = 0;
+    s.LastActive = s.FocusGained = s.GrowToDisplay = 0;
     s.Captured = false;
     s.OutlineShown = false;
 }
