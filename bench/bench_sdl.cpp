@@ -6,6 +6,7 @@
 #include "app/GraphScreen.h"
 #include "app/SavedSettings.h"
 #include "app/Viewer.h"
+#include "bench/BmpFile.h"
 #include "platform/host/Hosts.h"
 #include "platform/host/headless/Headless.h"
 #include "platform/host/sdl/Sdl.h"
@@ -33,29 +34,9 @@ std::string Scratch(const std::string& what) {
     return "/dev/shm/qel-bench-sdl-" + std::to_string(getpid()) + what;
 }
 
-// A bottom-up 24-bit BMP of w x h pixels in memory-backed storage, its bytes from seed.
-std::string MakeBmp(const std::string& name, int32_t w, int32_t h, unsigned seed) {
-    const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> f(54 + row * size_t(h));
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            f[at + size_t(k)] = uint8_t(v >> 8 * k);
-    };
-    f[0] = 'B', f[1] = 'M';
-    put32(2, uint32_t(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    f[26] = 1;
-    f[28] = 24;
-    for (size_t i = 54; i < f.size(); ++i)
-        f[i] = uint8_t(i * seed);
-    const std::string path = Scratch(name);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    std::fwrite(f.data(), 1, f.size(), out);
-    std::fclose(out);
-    return path;
+// A bottom-up 24-bit BMP of w x h pixels in memory-backed storage.
+std::string MakeBmp(const std::string& name, int32_t w, int32_t h, unsigned step) {
+    return qel::bench::WriteBmp24(Scratch(name), w, h, step);
 }
 
 // Two 2-megapixel pictures, so that every step loads and paints a new one.

@@ -3,6 +3,7 @@
 // 24-megapixel picture fitted into the pane; the slide show's step.
 //   QEL_PHOTOS=FOLDER (from get-photos.sh) for the 20-megapixel photograph.
 #include "app/GraphScreen.h"
+#include "bench/BmpFile.h"
 #include "app/SavedSettings.h"
 #include "app/Viewer.h"
 #include "platform/host/Hosts.h"
@@ -41,27 +42,8 @@ std::vector<std::string> TwoPhotos() {
 
 // A bottom-up 24-bit BMP in memory-backed storage.
 std::string MakeBmp(int32_t w, int32_t h) {
-    const std::string name = "/dev/shm/qel-bench-viewer-" + std::to_string(getpid()) + ".bmp";
-    const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> f(54 + row * size_t(h));
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            f[at + size_t(k)] = uint8_t(v >> 8 * k);
-    };
-    f[0] = 'B', f[1] = 'M';
-    put32(2, uint32_t(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    f[26] = 1;
-    f[28] = 24;
-    for (size_t i = 54; i < f.size(); ++i)
-        f[i] = uint8_t(i * 7);
-    std::FILE* out = std::fopen(name.c_str(), "wb");
-    std::fwrite(f.data(), 1, f.size(), out);
-    std::fclose(out);
-    return name;
+    return qel::bench::WriteBmp24("/dev/shm/qel-bench-viewer-" + std::to_string(getpid()) + ".bmp",
+                                  w, h, 7);
 }
 
 void Run(const std::string& script) {
