@@ -55,6 +55,7 @@ until_ok 30 title_starts "QEL:$dir/pictures/b.bmp   2/2 " || fail "title after P
 until_ok 30 middle 20A040 || fail "the second picture is not in the pane: $(pixel $((X + WIDTH / 2)) $((Y + HEIGHT / 2)))"
 
 # Ctrl+f: the main window covers the display, the picture fills it to the corners.
+xdotool mousemove 1020 4 # away from every button: no bubble
 xdotool windowfocus --sync "$wid" key ctrl+f
 covers() { # COLOUR
     place && ((X == 0 && Y == 0 && WIDTH == 1024 && HEIGHT == 768)) && shoot &&
@@ -63,6 +64,22 @@ covers() { # COLOUR
         done
 }
 until_ok 30 covers 20A040 || fail "full screen: ${WIDTH}x$HEIGHT at $X,$Y, corners $(pixel 4 4) $(pixel 1019 4) $(pixel 4 763) $(pixel 1019 763)"
+
+# Ctrl+f again: the window as it was, the floating toolbar above it (X lists
+# the root's children top first); then full screen once more.
+xdotool windowfocus --sync "$wid" key ctrl+f
+until_ok 30 at $((x0 + 120)) $((y0 + 60)) $((w0 - 100)) $((h0 - 50)) ||
+    fail "left full screen to ${WIDTH}x$HEIGHT at $X,$Y"
+toolbar_above() {
+    local toolbar order
+    toolbar=$(xdotool search --onlyvisible --classname qel | grep -vx "$wid" | head -1)
+    [ -n "$toolbar" ] || return 1
+    order=$(xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+' | tr -d ' ')
+    [[ "$order" == *"$(printf '0x%x' "$toolbar")"*"$(printf '0x%x' "$wid")"* ]]
+}
+until_ok 30 toolbar_above || fail "the floating toolbar is below the main window"
+xdotool windowfocus --sync "$wid" key ctrl+f
+until_ok 30 covers 20A040 || fail "full screen again: ${WIDTH}x$HEIGHT at $X,$Y"
 
 # Ctrl+w (the keys still reach the main window beside the floating toolbar):
 # the settings are written, with the full-screen place.

@@ -103,7 +103,10 @@ HostWindow* Create(const pm::TopLevelView& v) {
     w->Owner = v.Owner;
     w->Place = ToDisplay(v.X, v.Y, v.Width, v.Height);
     w->Frame = w->Place;
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    // Resizable: SDL raises a window of fixed size at every size change, out of
+    // the stacking the host keeps (a main window leaving full screen covered
+    // its floating toolbar); the desktop's own sizes come back anyway.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE;
     if (w->What == Kind::Owned) flags |= SDL_WINDOW_UTILITY;
     if (w->What == Kind::Tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP;
     w->Win = SDL_CreateWindow("", w->Place.x, w->Place.y, std::max(v.Width, 1),
