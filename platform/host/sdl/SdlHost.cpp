@@ -229,6 +229,7 @@ bool Start(const host::Options&, std::string& error) {
         return false;
     }
     WrapQuitSignals();
+    TolerateStaleWakeUps();
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); // for the X events' pointer points
     s.WakeEvent = SDL_RegisterEvents(1);
     s.WakeQueued = false;
@@ -257,7 +258,8 @@ void Stop() {
     pm::SetHost(nullptr);
     DestroyWindows();
     UnwrapQuitSignals(); // SDL takes its own handlers away
-    SDL_Quit();          // also what SDL loaded for the video driver
+    RestoreErrorHandler();
+    SDL_Quit(); // also what SDL loaded for the video driver
     s.Started = false;
 }
 

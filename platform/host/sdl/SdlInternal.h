@@ -119,6 +119,10 @@ void RaiseQuietly(SDL_Window* win); // up in the stacking order, the focus stays
 void FocusQuietly(SDL_Window* win); // the keyboard focus, the stacking stays
 // Without a window manager SDL gives every window it shows the focus.
 bool NoWindowManager(SDL_Window* win);
+// X errors of SDL's wake-ups for windows destroyed meanwhile are ignored from
+// the start to the end of the host.
+void TolerateStaleWakeUps();
+void RestoreErrorHandler();
 // The pointer's display point in an X pointer event SDL handed over before its
 // own event for it; false for other events.
 bool PointerOfX11Event(const SDL_SysWMmsg& msg, int& x, int& y);

@@ -1,11 +1,14 @@
 // X11 requests SDL does not make: an owned window's owner, so that the window
 // manager keeps it above (also above a full-screen owner), raising a window
 // without moving the focus and the focus without raising, and whether a window
-// manager runs at all; and the pointer's place in an X event.
+// manager runs at all; the pointer's place in an X event; and the X errors
+// SDL's wake-ups cause.
 #include "platform/host/sdl/SdlInternal.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+
+#include <cstring>
 
 namespace qel::sdl {
 
@@ -16,7 +19,34 @@ bool X11Of(SDL_Window* win, SDL_SysWMinfo& info) {
     return win && SDL_GetWindowWMInfo(win, &info) && info.subsystem == SDL_SYSWM_X11;
 }
 
+XErrorHandler PreviousErrorHandler = nullptr;
+bool Tolerating = false;
+constexpr unsigned char SendEventRequest = 25; // X_SendEvent (Xproto.h clashes with BOOL)
+
+// SDL ends a wait by sending an event to one of its windows over a connection of
+// its own; the window may be destroyed on the main connection before the server
+// gets there, and the failed send is no fault (Xlib's own handler would exit).
+int IgnoreStaleWakeUps(Display* display, XErrorEvent* e) {
+    if (e->request_code == SendEventRequest && e->error_code == BadWindow) return 0;
+    return PreviousErrorHandler ? PreviousErrorHandler(display, e) : 0;
+}
+
 } // namespace
+
+void TolerateStaleWakeUps() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0 || Tolerating) return;
+    PreviousErrorHandler = XSetErrorHandler(IgnoreStaleWakeUps);
+    Tolerating = true;
+}
+
+void RestoreErrorHandler() {
+    if (!Tolerating) return;
+    Tolerating = false;
+    XErrorHandler now = XSetErrorHandler(PreviousErrorHandler);
+    if (now != IgnoreStaleWakeUps) XSetErrorHandler(now); // not ours to take away
+    PreviousErrorHandler = nullptr;
+}
 
 void KeepAbove(SDL_Window* win, SDL_Window* owner) {
     SDL_SysWMinfo a, b;
