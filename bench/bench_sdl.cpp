@@ -21,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -212,8 +213,9 @@ std::string ShownPlace() {
     return at == std::string::npos ? "" : title.substr(at + 3, title.find(' ', at + 3) - at - 3);
 }
 
-// Page Down from the key press to the presented frame of the next picture: on
-// the SDL host the key enters as SDL's event and the clock stops once the
+// Page Down from the key press to the presented frame of the next picture, 50 ms
+// after the last step (the next picture decoded ahead meanwhile, as while a
+// user looks at one): on the SDL host the key enters as SDL's event and the clock stops once the
 // window system has painted the pane and the host has copied it to the X
 // server (SDL waits for the server); on the headless host the key enters through
 // its script, which ends when the paint is done (there is nothing to present).
@@ -232,6 +234,13 @@ void BM_PageDownToPresentedFrame(benchmark::State& state, const char* host) {
     std::vector<double> ms;
     Upload up;
     for (auto _ : state) {
+        // A look at the picture first: the next one is decoded ahead meanwhile.
+        if (sdl) {
+            Settle(50);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            qel::headless::RunScript("idle\n", &error);
+        }
         const std::string from = ShownPlace();
         qel::sdl::ResetStats();
         const auto t0 = Clock::now();
