@@ -240,6 +240,7 @@ MRESULT PaneMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const POINTL p = PointOf(mp1);
     switch (msg) {
     case WM_BUTTON1DOWN:
+    case WM_BUTTON1DBLCLK: // the second press of a quick pair drags as well
         if (!CanPanAt(p)) break;
         Pan = PanState{true, p, v.ScrollX, v.ScrollY};
         WinSetCapture(HWND_DESKTOP, hwnd);
@@ -399,6 +400,7 @@ MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PresParamChanged(hwnd, mp1);
         return nullptr;
     case WM_BUTTON1DOWN:
+    case WM_BUTTON1DBLCLK:
     case WM_BUTTON1UP:
     case WM_MOUSEMOVE:
     case WM_WHEEL:

@@ -6,6 +6,7 @@
 #include "app/SavedSettings.h"
 #include "app/Viewer.h"
 #include "platform/host/headless/Headless.h"
+#include "platform/pm/Host.h"
 #include "tests/app/ViewerRun.h"
 #include "tests/support/ExifJpeg.h"
 
@@ -119,37 +120,33 @@ TEST(Pane, TheWheelAndDraggingMoveThePictureAsFarAsTheRangesGo) {
     const Rect pane = layout.Find("BitmapPane 11002"), hbar = layout.Find("#8 32775");
     const std::string up = ClickOn(layout.Find("#5 12003"));
     const int32_t cx = pane.x + pane.cx / 2, cy = pane.y + pane.cy / 2;
-    const ViewerRun r = RunViewer(
-        t,
-        up + up + up +
-            "print tree\n" // 0
-            "move" +
-            At(cx, cy) +
-            "wheel 0 -1\nprint tree\n"       // 1: line down
-            "wheel 0 3\nprint tree\n"        // 2: three up
-            "wheel 0 -1 Shift\nprint tree\n" // 3: right
-            "move" +
-            At(hbar.x + hbar.cx / 2, hbar.y + 8) +
-            "wheel 0 2\nprint tree\n" // 4: on the bar
-            "press" +
-            At(cx, cy) + "move" + At(cx - 30, cy + 20) + "release" + At(cx - 30, cy + 20) +
-            "print tree\n" // 5: a drag
-            "click" +
-            At(cx, cy) +
-            "print tree\n" // 6: a click
-            "press" +
-            At(cx, cy) + "move" + At(cx - 2000, cy + 2000) + "release" + At(cx - 2000, cy + 2000) +
-            "print tree\nprint title\n", // 7: to the ends
-        {bmp}, desktop);
+    const std::string centre = At(cx, cy);
+    auto drag = [&](int32_t dx, int32_t dy) {
+        return "move" + At(cx + dx, cy + dy) + "release" + At(cx + dx, cy + dy);
+    };
+    const std::string steps[] = {
+        up + up + up,                                                  // 0: 400 %
+        "move" + centre + "wheel 0 -1\n",                              // 1: a line down
+        "wheel 0 3\n",                                                 // 2: three lines up
+        "wheel 0 -1 Shift\n",                                          // 3: a line right
+        "move" + At(hbar.x + hbar.cx / 2, hbar.y + 8) + "wheel 0 2\n", // 4: on the bar: two left
+        "press" + centre + drag(-30, 20),                              // 5: the picture left and up
+        "click" + centre,                                              // 6: a click moves nothing
+        "press" + centre + drag(-2000, 2000),                          // 7: to the ends
+    };
+    std::string script;
+    for (const std::string& step : steps)
+        script += step + "print tree\n";
+    const ViewerRun r = RunViewer(t, script + "print title\n", {bmp}, desktop);
     ASSERT_EQ(r.Code, 0) << r.Err;
     ASSERT_EQ(pane.cy, 400);
-    struct Step {
+    struct Bars {
         int vertical, horizontal;
-    } steps[] = {{300, 140}, {305, 140}, {290, 140}, {290, 145},
+    } after[] = {{300, 140}, {305, 140}, {290, 140}, {290, 145},
                  {290, 135}, {310, 165}, {310, 165}, {600, 280}};
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        EXPECT_EQ(Position(r, i, Vertical), steps[i].vertical) << "print " << i;
-        EXPECT_EQ(Position(r, i, Horizontal), steps[i].horizontal) << "print " << i;
+    for (size_t i = 0; i < std::size(after); ++i) {
+        EXPECT_EQ(Position(r, i, Vertical), after[i].vertical) << "step " << i;
+        EXPECT_EQ(Position(r, i, Horizontal), after[i].horizontal) << "step " << i;
     }
     EXPECT_EQ(Scale(r.Titles.at(0)), "400%");
 }
@@ -238,5 +235,14 @@ TEST(Pane, TheHandShowsWhereThePictureCanBeDragged) {
     EXPECT_TRUE(handAfter("press" + At(centre.x, centre.y) + "move" + At(centre.x - 50, centre.y)));
     EXPECT_TRUE(handAfter("release" + At(centre.x - 50, centre.y)));
     EXPECT_FALSE(handAfter("move" + At(centre.x, centre.y + pane.cy / 2 + 10))) << "off the pane";
+    // The second press of a double click drags as well.
+    const int32_t before = qel::TheViewer->ScrollX;
+    pm::HostMouse(pm::MouseAction::Press, 1, centre.x, centre.y, true); // pairs with nothing before
+    pm::HostMouse(pm::MouseAction::Release, 1, centre.x, centre.y);
+    pm::HostMouse(pm::MouseAction::Press, 1, centre.x, centre.y);
+    pm::HostMouse(pm::MouseAction::Move, 1, centre.x - 20, centre.y);
+    EXPECT_TRUE(handAfter("idle\n"));
+    EXPECT_EQ(qel::TheViewer->ScrollX, before + 20);
+    pm::HostMouse(pm::MouseAction::Release, 1, centre.x - 20, centre.y);
     qel::CloseViewer();
 }
