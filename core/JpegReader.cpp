@@ -356,9 +356,13 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     const auto uprightHeight = int32_t(sidesSwap ? cinfo->image_width : cinfo->image_height);
     // A first look decodes at a fraction of the size when the whole picture
     // would be admitted too: a picture too large fails at once, as in full.
-    const int reduction = in.FirstLook && FitsInFull(cinfo, in, int(bytesPerPixel))
-                              ? ReductionFor(uprightWidth, uprightHeight, *in.FirstLook)
-                              : 1;
+    // A file of several scans gets none: its reduced decode still reads every
+    // scan (about 90 % of the whole decode), so it would only put the whole
+    // picture off.
+    const int reduction =
+        in.FirstLook && !jpeg_has_multiple_scans(cinfo) && FitsInFull(cinfo, in, int(bytesPerPixel))
+            ? ReductionFor(uprightWidth, uprightHeight, *in.FirstLook)
+            : 1;
     if (reduction > 1) {
         cinfo->scale_num = 1;
         cinfo->scale_denom = unsigned(reduction);

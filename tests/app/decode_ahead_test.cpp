@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "platform/pm/DragHost.h"
 #include "tests/app/InProcessViewer.h"
+#include "tests/support/HostileFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -387,6 +388,7 @@ TEST_F(InProcessViewer, ALargeJpegIsFirstShownReducedThenWholeInTheSameRectangle
     const std::string small = T.File("p/a.bmp", Bmp24(40, 30, Flat));
     const std::string jpeg = T.File("p/b.jpg", Jpeg(2400, 1800));
     Png(T.Path("p/c.png"), 2400, 1800);
+    const std::string progressive = T.File("p/d.jpg", hostile::ProgressiveJpeg(2400, 1800));
     const struct {
         const char* what;
         bool fit;
@@ -399,6 +401,7 @@ TEST_F(InProcessViewer, ALargeJpegIsFirstShownReducedThenWholeInTheSameRectangle
         {"at 50 %", false, 50, jpeg, 1200},
         {"at 75 %", false, 75, jpeg, 2400},
         {"a PNG, fitted", true, 0, T.Path("p/c.png"), 2400},
+        {"a progressive JPEG, fitted", true, 0, progressive, 2400},
     };
     for (const auto& c : cases) {
         Open({"--preload-megabytes=0", small});
