@@ -138,7 +138,7 @@ TEST_F(PmTest, ScrollBarReportsLinePageAndSliderToTheFrameClient) {
     HWND client = 0;
     HWND f = Frame(FCF_BORDER | FCF_VERTSCROLL, "Client", &client, 0, 0, 100, 217);
     HWND vs = WinWindowFromID(f, FID_VERTSCROLL);
-    // Range 0..600 with 400 of 1000 visible, at 300: the spec's example pane.
+    // Range 0..600 with 400 of 1000 visible, at 300: a picture 1000 high in a pane 400 high.
     WinSendMsg(vs, SBM_SETSCROLLBAR, MPFROMSHORT(300), MPFROM2SHORT(0, 600));
     WinSendMsg(vs, SBM_SETTHUMBSIZE, MPFROM2SHORT(400, 1000), nullptr);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(vs, SBM_QUERYPOS, nullptr, nullptr)), 300);
