@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "core/BackgroundLoad.h"
 #include "core/ShownSize.h"
+#include "png/MiNG.h"
 #include "platform/os/Thread.h"
 
 #include <malloc.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -45,14 +47,35 @@ FileStamp StampOf(const std::string& name) {
             int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + int64_t(st.st_mtim.tv_nsec)};
 }
 
+// The PNG decoder lends the palette of the last palette image it read to one
+// without a palette of its own. Without decoding ahead that is the palette the
+// shown picture's decode left; with it the decoder may have read others since.
+// So every decode is lent the palette the shown picture's decode left, and a
+// picture that borrowed one is shown again only where it would borrow the same.
+using Palette = std::array<PixelValue, 256>;
+
+Palette DecoderPalette() {
+    Palette p;
+    std::memcpy(p.data(), TheViewer->Decoder->PaletteChunk.Palette, sizeof p);
+    return p;
+}
+
+bool Same(const Palette& a, const Palette& b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0; // four int32_t a value: no padding
+}
+
 // What a buffer holds: the outcome and the reader's lines stay with the picture.
 struct Held {
     std::string Name; // "" when nothing worth showing again
+    PictureKinds Kind = PictureKinds::Jpeg;
     FileStamp Stamp;
     LoadResult Result;
     std::string Messages;    // told each time the picture is shown
     uint64_t Generation = 0; // the gamma, colour and list it was decoded under
     bool Whole = true;       // false: a first look
+    Palette Lent{};          // the palette its decode was lent
+    Palette Left{};          // the palette its decode left
+    bool Borrowed = false;   // a palette image that may have shown the lent palette
 };
 
 enum class SlotState { Free, Loading, Ready };
@@ -91,6 +114,24 @@ struct Loads {
 Loads& L() {
     static Loads loads;
     return loads;
+}
+
+// Before a decode: the palette the shown picture's decode left.
+void LendPalette(Held& h) {
+    h.Lent = L().Shown.Left;
+    std::memcpy(TheViewer->Decoder->PaletteChunk.Palette, h.Lent.data(), sizeof h.Lent);
+}
+
+// After the decode of h (the loader, if any, has ended).
+void NotePalette(Held& h) {
+    h.Left = DecoderPalette();
+    h.Borrowed = h.Kind == PictureKinds::Png &&
+                 TheViewer->Decoder->HeaderChunk.Ihdr.ColourType == 3 && Same(h.Left, h.Lent);
+}
+
+// Whether h shows now what a decode of its file would show.
+bool StillValid(const Held& h) {
+    return h.Stamp == StampOf(h.Name) && (!h.Borrowed || Same(h.Lent, L().Shown.Left));
 }
 
 bool On() {
@@ -236,6 +277,7 @@ bool ReduceAhead(Slot& s, const ShownAt& at) {
 bool StartJob(LoadJob job, Slot& s, LoadRequest request, BackgroundLoad::Priority priority) {
     Loads& l = L();
     l.Reported.store(false, std::memory_order_relaxed);
+    LendPalette(s.What);
     s.What.Messages.clear();
     request.Messages = &s.What.Messages;
     PmBackgroundBegin();
@@ -276,6 +318,7 @@ Slot& EndJob() {
 void KeepAhead(Slot& s, LoadResult result) {
     Loads& l = L();
     s.What.Result = std::move(result);
+    NotePalette(s.What);
     if (s.Buffer->GrowthRefused) {
         l.Refused = s.What.Name;
         l.RefusedGeneration = s.What.Generation;
@@ -288,9 +331,10 @@ void KeepAhead(Slot& s, LoadResult result) {
     }
 }
 
-Held FreshHeld(const std::string& name) {
+Held FreshHeld(const std::string& name, PictureKinds kind) {
     Held h;
     h.Name = name;
+    h.Kind = kind;
     h.Stamp = StampOf(name);
     h.Generation = L().Generation;
     return h;
@@ -311,7 +355,9 @@ void StartWholeOfFirstLook() {
     LoadRequest request = v.CurrentRequest();
     request.Messages = &here.What.Messages;
     here.What.Messages.clear();
+    LendPalette(here.What);
     here.What.Result = v.LoadCurrent(*here.Buffer, request);
+    NotePalette(here.What);
     ShowSlot(here, here.What.Messages != L().Shown.Messages);
 }
 
@@ -343,13 +389,15 @@ void LoadHere() {
         TellShown();
         return;
     }
-    Held h = FreshHeld(v.FileName);
+    Held h = FreshHeld(v.FileName, v.CurrentKind());
+    LendPalette(h);
     LoadRequest request = v.CurrentRequest();
     request.FirstLook = ShownNow();
     request.Messages = &h.Messages;
     // Keeping the picture just left needs room for about two of its size.
     if (!On() || 2 * v.Picture.AllocSize() > l.Budget) {
         h.Result = v.LoadCurrent(v.Picture, request);
+        NotePalette(h);
         v.SetShownSize();
         l.Shown = std::move(h);
         TellShown();
@@ -362,6 +410,7 @@ void LoadHere() {
     } else {
         Slot& s = PickSlot();
         h.Result = v.LoadCurrent(*s.Buffer, request);
+        NotePalette(h);
         s.What = std::move(h);
         ShowSlot(s);
     }
@@ -432,12 +481,12 @@ LoadJob ShowCurrent() {
         cancelled = CancelBackgroundLoad();
     }
     if (Slot* s = FindReady(name)) {
-        if (s->What.Stamp == StampOf(name)) {
+        if (StillValid(s->What)) {
             ShowSlot(*s);
             Trim();
             return cancelled;
         }
-        Forget(*s); // the file changed since: decoded again
+        Forget(*s); // the file changed since, or the palette it borrowed: decoded again
     }
     LoadHere();
     return cancelled;
@@ -454,7 +503,7 @@ SlideShowShown ShowCurrentInBackground() {
     }
     CancelBackgroundLoad(); // at most one load at any time
     if (Slot* s = FindReady(name)) {
-        if (s->What.Stamp == StampOf(name)) {
+        if (StillValid(s->What)) {
             ShowSlot(*s);
             Trim();
             return SlideShowShown::AtOnce;
@@ -462,7 +511,7 @@ SlideShowShown ShowCurrentInBackground() {
         Forget(*s);
     }
     Slot& s = PickSlot();
-    s.What = FreshHeld(name);
+    s.What = FreshHeld(name, v.CurrentKind());
     return StartJob(LoadJob::SlideShow, s, v.CurrentRequest(), BackgroundLoad::Priority::User)
                ? SlideShowShown::Loading
                : SlideShowShown::NotStarted;
@@ -484,19 +533,22 @@ LoadJob FinishBackgroundLoad() {
         if (s.Buffer->GrowthRefused) {
             // A decode ahead that the show took over met the budget: the show's own load.
             const std::string name = s.What.Name;
+            const PictureKinds kind = s.What.Kind;
             Forget(s);
             Slot& again = PickSlot();
-            again.What = FreshHeld(name);
+            again.What = FreshHeld(name, kind);
             StartJob(LoadJob::SlideShow, again, TheViewer->CurrentRequest(),
                      BackgroundLoad::Priority::User);
             return LoadJob::None;
         }
         s.What.Result = std::move(*result);
+        NotePalette(s.What);
         ShowSlot(s);
         Trim();
         break;
     case LoadJob::WholeOfFirstLook:
         s.What.Result = std::move(*result);
+        NotePalette(s.What);
         // Shown only over its own first look; the lines the first look told
         // are not told twice.
         if (!l.Shown.Whole && l.Shown.Name == s.What.Name) {
@@ -546,7 +598,7 @@ void DecodeAheadWhenIdle() {
         return;
     }
     Prepare(s).Buffer->GrowthLimit = room;
-    s.What = FreshHeld(name);
+    s.What = FreshHeld(name, element.PictureKind);
     if (StartJob(LoadJob::Ahead, s, v.Request(name, element.PictureKind),
                  BackgroundLoad::Priority::Ahead))
         ++l.AheadStarted;

@@ -91,6 +91,39 @@ void MixedFolder(const TempTree& t) {
     t.File("p/f.jpg", Jpeg(800, 600, true));
 }
 
+// An 8-bit palette PNG of four colours (0xRRGGBB) in squares; with no colours
+// it has no PLTE chunk and shows the palette the decoder read last.
+std::string PalettePng(int w, int h, const std::vector<uint32_t>& colours) {
+    std::string rows;
+    for (int y = 0; y < h; ++y) {
+        rows += '\0';
+        for (int x = 0; x < w; ++x)
+            rows += char((x / 8 + y / 8) % 4);
+    }
+    std::string packed(compressBound(uLong(rows.size())), '\0');
+    uLongf size = uLongf(packed.size());
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+             reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()));
+    packed.resize(size);
+    std::string ihdr = hostile::Be32(uint32_t(w)) + hostile::Be32(uint32_t(h));
+    ihdr += std::string{char(8), char(3), 0, 0, 0};
+    std::string plte;
+    for (uint32_t c : colours)
+        plte += std::string{char(c >> 16), char(c >> 8), char(c)};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + hostile::PngChunk("IHDR", ihdr) +
+           (plte.empty() ? "" : hostile::PngChunk("PLTE", plte)) +
+           hostile::PngChunk("IDAT", packed) + hostile::PngChunk("IEND", "");
+}
+
+// Palette images, two of them without a palette of their own.
+void PaletteFolder(const TempTree& t) {
+    t.File("p/0.png", PalettePng(64, 48, {}));
+    t.File("p/1.png", PalettePng(64, 48, {0xFF0000, 0x800000, 0xFF8080, 0x400000}));
+    t.File("p/2.png", PalettePng(64, 48, {0x00FF00, 0x008000, 0x80FF80, 0x004000}));
+    t.File("p/3.png", PalettePng(64, 48, {0x0000FF, 0x000080, 0x8080FF, 0x000040}));
+    t.File("p/4.png", PalettePng(64, 48, {}));
+}
+
 // Toolbar buttons and the settings dialog's slider on the default desktop.
 struct Clicks {
     std::string ScaleUp, ScaleDown, Fit, Settings, Slider;
@@ -117,6 +150,7 @@ TEST(DecodeAhead, TheSameTitlesAndScreensWithAndWithout) {
     const struct {
         const char* what;
         std::string script; // SHOT stands for the next screenshot's name
+        void (*folder)(const TempTree&) = MixedFolder;
     } cases[] = {
         {"steps both ways",
          "key PageDown\nkey PageDown\nSHOT\nkey PageDown\nkey PageDown\nSHOT\nkey PageDown\n"
@@ -134,10 +168,16 @@ TEST(DecodeAhead, TheSameTitlesAndScreensWithAndWithout) {
                       "SHOT\nkey PageUp\nkey PageUp\nkey PageUp\nSHOT\nkey PageUp\nSHOT\n"},
         {"colour and drop", "key PageDown\ndropcolor #204060\nkey PageDown\nSHOT\nmove 500 400\n"
                             "drop DIR/p/f.jpg\nSHOT\nkey PageDown\nSHOT\n"},
+        // Back to 1 (kept) after 3 was decoded ahead: 0 and 4, decoded ahead
+        // from there, are lent 1's red as a step from 1 lends it.
+        {"borrowed palettes",
+         "SHOT\nkey PageDown\nkey PageDown\nkey PageUp\nkey PageUp\nSHOT\nkey PageUp\nSHOT\n"
+         "key PageUp\nSHOT\nkey PageDown\nkey PageDown\nkey PageDown\nSHOT\n",
+         PaletteFolder},
     };
     for (const auto& c : cases) {
         TempTree t;
-        MixedFolder(t);
+        c.folder(t);
         std::vector<ViewerRun> runs;
         std::vector<std::vector<Shot>> shots;
         for (const char* preload : {"--", "--preload-megabytes=0"}) {
