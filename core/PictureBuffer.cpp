@@ -57,6 +57,8 @@ bool LoadLimit::Admits(int64_t bufferBytes) const {
 int64_t PictureBuffer::BytesFor(int32_t width, int32_t height, int bytesPerPixel) {
     if (width <= 0 || height <= 0) return -1;
     const int64_t pixels = int64_t(width) * height;
+    // No block of more than 2^31 bytes exists, and the products below stay in range.
+    if (pixels > std::numeric_limits<int32_t>::max()) return -1;
     return std::max(pixels * 3 + 7112, pic::Bits + PaddedRow(width, bytesPerPixel) * height);
 }
 

@@ -95,7 +95,7 @@ class PictureBuffer {
 
     // The block a picture of this size needs: width × height × 3 + 7112 bytes,
     // or the header and the padded rows of bytesPerPixel when that is more.
-    // -1 for a size that is no picture.
+    // -1 for a size that is no picture, or of more than 2^31 - 1 pixels.
     static int64_t BytesFor(int32_t width, int32_t height, int bytesPerPixel = 3);
     // Throws PictureTooLarge when the size is invalid, beyond the limit's pixels
     // or memory, beyond the buffer's signed 32-bit sizes, or cannot be

@@ -100,6 +100,8 @@ TEST(PictureBuffer, RefusesWhatItCannotHold) {
     EXPECT_THROW(v.PrepareBitmap24(5, -1, Max), PictureTooLarge);
     // The signed 32-bit AllocSize still limits.
     EXPECT_THROW(v.PrepareBitmap24(27000, 27000, INT64_MAX), PictureTooLarge);
+    // Whose bytes would not even fit 64 bits (a file's IHDR can say so).
+    EXPECT_THROW(v.PrepareBitmap24(INT32_MAX - 3, INT32_MAX, Max), PictureTooLarge);
     EXPECT_EQ(v.AllocSize(), 3150848); // nothing was taken for a refused picture
     EXPECT_NO_THROW(v.PrepareBitmap24(3000, 1000, LoadLimit(3'000'000, 2'992'888)));
     EXPECT_EQ(v.AllocSize(), 9'007'112);
