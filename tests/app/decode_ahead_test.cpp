@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <jpeglib.h>
 
 using namespace qel;
 using namespace qel::test;
@@ -27,39 +26,7 @@ uint32_t Scene(int x, int y) {
 }
 
 std::string Jpeg(int w, int h, bool grey = false) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = grey ? 1 : 3;
-    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = Scene(x, y);
-            if (grey) {
-                row[size_t(x)] = JSAMPLE(p >> 8);
-            } else {
-                row[size_t(x) * 3] = JSAMPLE(p >> 16);
-                row[size_t(x) * 3 + 1] = JSAMPLE(p >> 8);
-                row[size_t(x) * 3 + 2] = JSAMPLE(p);
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::string bytes(reinterpret_cast<const char*>(mem), size);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return bytes;
+    return EncodeJpeg(w, h, Scene, {grey});
 }
 
 std::string Png(const std::string& path, int w, int h) {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <zlib.h>
+
+#include "tests/support/JpegFile.h"
 
 namespace qel::hostile {
 
@@ -61,34 +62,10 @@ inline std::string ZeroPng(uint32_t width, uint32_t height, int colourType) {
 // A progressive JPEG (colour, every component at full resolution: 4:4:4);
 // a flat one has next to nothing in its AC scans.
 inline std::string ProgressiveJpeg(int width, int height, bool flat = false) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    for (int i = 0; i < 3; ++i)
-        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            row[size_t(3 * x)] = flat ? 128 : JSAMPLE((x * 7 + y * 3) & 255);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::string out(reinterpret_cast<const char*>(mem), size);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
+    return test::EncodeJpeg(
+        width, height,
+        [flat](int x, int y) { return uint32_t(flat ? 128 : (x * 7 + y * 3) & 255) << 16; },
+        {false, true, true});
 }
 
 // Offsets of the JPEG's markers (the 0xFF byte), entropy-coded data skipped.
