@@ -67,6 +67,8 @@ struct JpegStateRecord {
     JOCTET* Buffer = nullptr; // from the library's permanent pool
     size_t BufferSize = 0;
     bool StartOfFile = true;
+    int64_t FileBytes = 0; // the file's size
+    int64_t InputEnd = 0;  // bytes handed to the library so far
     bool Warned = false;
     char Warning[JMSG_LENGTH_MAX] = {};
     char Fatal[JMSG_LENGTH_MAX] = {};
@@ -200,6 +202,7 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
     }
     s.Source.next_input_byte = s.Buffer;
     s.Source.bytes_in_buffer = got;
+    s.InputEnd += int64_t(got);
     s.StartOfFile = false;
     return TRUE;
 }
@@ -311,7 +314,8 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
 
     try {
         s.File.Open(in.FileName);
-        s.BufferSize = size_t(std::clamp<int64_t>(s.File.Size(), 4096, int64_t(InputChunk)));
+        s.FileBytes = s.File.Size();
+        s.BufferSize = size_t(std::clamp<int64_t>(s.FileBytes, 4096, int64_t(InputChunk)));
     } catch (const std::exception& e) { // the file-open error; nothing may skip the destroy below
         s.OpenError = e.what();
         return Outcome::OpenFailed;
@@ -356,13 +360,13 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     const auto uprightHeight = int32_t(sidesSwap ? cinfo->image_width : cinfo->image_height);
     // A first look decodes at a fraction of the size when the whole picture
     // would be admitted too: a picture too large fails at once, as in full.
-    // A file of several scans gets none: its reduced decode still reads every
-    // scan (about 90 % of the whole decode), so it would only put the whole
-    // picture off.
-    const int reduction =
-        in.FirstLook && !jpeg_has_multiple_scans(cinfo) && FitsInFull(cinfo, in, int(bytesPerPixel))
-            ? ReductionFor(uprightWidth, uprightHeight, *in.FirstLook)
-            : 1;
+    const int reduction = in.FirstLook && FitsInFull(cinfo, in, int(bytesPerPixel))
+                              ? ReductionFor(uprightWidth, uprightHeight, *in.FirstLook)
+                              : 1;
+    // Of a file of several scans the first look shows its first scans only:
+    // reading every scan would cost about 90 % of the whole decode.
+    const bool firstScans = reduction > 1 && jpeg_has_multiple_scans(cinfo);
+    cinfo->buffered_image = firstScans;
     if (reduction > 1) {
         cinfo->scale_num = 1;
         cinfo->scale_denom = unsigned(reduction);
@@ -417,6 +421,19 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
             (*cinfo->mem->alloc_sarray)(j_common_ptr(cinfo), JPOOL_IMAGE, out->RowWidth, stripRows);
 
     jpeg_start_decompress(cinfo);
+    if (firstScans) {
+        // The scans up to a third of the file: the coarse pass over every
+        // coefficient in the library's usual progression.
+        for (;;) {
+            MonitorProgress(j_common_ptr(cinfo)); // the cancel and the scan limit
+            const int read = jpeg_consume_input(cinfo);
+            if (read == JPEG_REACHED_EOI) break;
+            if (read == JPEG_SCAN_COMPLETED &&
+                3 * (s.InputEnd - int64_t(s.Source.bytes_in_buffer)) >= s.FileBytes)
+                break;
+        }
+        jpeg_start_output(cinfo, cinfo->input_scan_number);
+    }
 
     const uint8_t* gamma = IsIdentity(in.GammaTable) ? nullptr : in.GammaTable;
     uint8_t* const bits = into.Bits();
@@ -463,6 +480,10 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
         for (int32_t y = 0; y < shownHeight; ++y)
             std::memset(bits + y * bitmapRow + int64_t(shownWidth) * bytesPerPixel, 0,
                         size_t(bitmapRow - int64_t(shownWidth) * bytesPerPixel));
+    if (firstScans) {
+        jpeg_finish_output(cinfo); // the later scans stay unread
+        return Outcome::Decoded;
+    }
     jpeg_finish_decompress(cinfo);
     return Outcome::Decoded;
 }
@@ -475,6 +496,7 @@ LoadResult JpegViewClass::LoadJpeg(PictureBuffer& into, const LoadRequest& in) {
     s.Output = nullptr;
     s.Buffer = nullptr;
     s.Warned = false;
+    s.InputEnd = 0;
     s.OpenError.clear();
     s.Info = {};
     s.Info.err = jpeg_std_error(&s.Error);

@@ -23,9 +23,9 @@ struct LoadRequest {
     int64_t MaxPixels = DefaultMaxPixels;
     // Checked between rows together with the thread's own flag (os::Thread::Kill).
     const std::atomic<bool>* Cancel = nullptr;
-    // A first look: the JPEG reader decodes a single-scan picture shown this
-    // small at 1/2, 1/4 or 1/8 of its size (ReductionFor) and records the
-    // whole picture's size in the buffer.
+    // A first look: the JPEG reader decodes a picture shown this small at 1/2,
+    // 1/4 or 1/8 of its size (ReductionFor), of a file of several scans only
+    // the first ones, and records the whole picture's size in the buffer.
     std::optional<ShownAt> FirstLook;
     // When set, the reader's message lines go here instead of to standard
     // output (a picture decoded ahead tells them when it is shown).

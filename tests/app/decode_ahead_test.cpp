@@ -408,7 +408,7 @@ TEST_F(InProcessViewer, ALargeJpegIsFirstShownReducedThenWholeInTheSameRectangle
         {"at 50 %", false, 50, jpeg, 1200},
         {"at 75 %", false, 75, jpeg, 2400},
         {"a PNG, fitted", true, 0, T.Path("p/c.png"), 2400},
-        {"a progressive JPEG, fitted", true, 0, progressive, 2400},
+        {"a progressive JPEG, fitted: its first scans", true, 0, progressive, 1200},
     };
     for (const auto& c : cases) {
         Open({"--preload-megabytes=0", small});
