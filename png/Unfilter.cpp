@@ -269,6 +269,66 @@ template <int Bpp> void PaethVector(uint8_t* cur, const uint8_t* up, int32_t n) 
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// One-byte pixels leave Paeth a chain from each byte to the next. Given the
+// bytes above, b and c, the prediction is a step function of a: a outside the
+// open interval between b and 3c - 2b, else the smaller of b and c up to the
+// interval's midpoint and the larger after it (ties as the predictor has them).
+// The bounds are computed eight bytes at a time, leaving two compares and two
+// conditional moves on the chain; written in C++ the compilers branch on these,
+// which photographs mispredict about every other byte.
+inline int PaethStep(int a, int lo1, int width, int mid, int lower, int upper) {
+    int pick = lower, pred = a;
+    asm("cmpl %[mid], %[a]\n\tcmovg %[upper], %[pick]"
+        : [pick] "+r"(pick)
+        : [a] "r"(a), [mid] "r"(mid), [upper] "r"(upper)
+        : "cc");
+    // a - lo1 < width, unsigned: lo < a < hi
+    asm("cmpl %[width], %[t]\n\tcmovb %[pick], %[pred]"
+        : [pred] "+r"(pred)
+        : [t] "r"(a - lo1), [width] "r"(width), [pick] "r"(pick)
+        : "cc");
+    return pred;
+}
+
+void PaethOneByte(uint8_t* cur, const uint8_t* up, int32_t n) {
+    constexpr int32_t Piece = 256;
+    alignas(16) int16_t lo1[Piece], width[Piece], mid[Piece], lower[Piece], upper[Piece];
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    int a = 0;
+    for (int32_t start = 0; start < n; start += Piece) {
+        const int32_t count = std::min(Piece, n - start);
+        for (int32_t j = 0; j < count; j += 8) {
+            const uint8_t* above = up + start + j;
+            const __m128i b =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(above)), zero);
+            // up[-1] is the row's filter byte: the first pixel has no c.
+            __m128i c = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(above - 1)), zero);
+            if (start + j == 0) c = _mm_insert_epi16(c, 0, 0);
+            const __m128i c3 = _mm_add_epi16(_mm_add_epi16(c, c), c);
+            const __m128i far = _mm_sub_epi16(c3, _mm_add_epi16(b, b)); // 3c - 2b
+            const __m128i lo = _mm_min_epi16(b, far), hi = _mm_max_epi16(b, far);
+            // Midpoint (3c - b) / 2; where b >= c the tie goes to b, the larger.
+            const __m128i bBelowC = _mm_cmpgt_epi16(c, b);
+            const __m128i half = _mm_srai_epi16(
+                _mm_sub_epi16(_mm_sub_epi16(c3, b), _mm_andnot_si128(bBelowC, one)), 1);
+            const __m128i inner = _mm_max_epi16(_mm_sub_epi16(_mm_sub_epi16(hi, lo), one), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lo1 + j), _mm_add_epi16(lo, one));
+            _mm_store_si128(reinterpret_cast<__m128i*>(width + j), inner);
+            _mm_store_si128(reinterpret_cast<__m128i*>(mid + j), half);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lower + j), _mm_min_epi16(b, c));
+            _mm_store_si128(reinterpret_cast<__m128i*>(upper + j), _mm_max_epi16(b, c));
+        }
+        uint8_t* out = cur + start;
+        for (int32_t j = 0; j < count; ++j) {
+            a = uint8_t(out[j] + PaethStep(a, lo1[j], width[j], mid[j], lower[j], upper[j]));
+            out[j] = uint8_t(a);
+        }
+    }
+}
+#endif
+
 template <int Bpp> bool UnfilterVector(int type, uint8_t* cur, const uint8_t* up, int32_t n) {
     switch (type) {
     case 1:
@@ -315,6 +375,9 @@ void UnfilterRow(uint8_t* row, const uint8_t* previous, int32_t length, int32_t 
     }
 #endif
     if (n % bpp == 0) {
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+        if (bpp == 1 && type == 4) return PaethOneByte(cur, up, n);
+#endif
         if (bpp == 1 && UnfilterSmall<1>(type, cur, up, n)) return;
         if (bpp == 2 && UnfilterSmall<2>(type, cur, up, n)) return;
     }

@@ -54,3 +54,28 @@ TEST(Unfilter, VectorPathsMatchTheScalarOne) {
                         << (drawn ? " drawn" : "");
                 }
 }
+
+// One-byte Paeth takes a path of its own: every (a, b, c) once. Each odd
+// pixel sees c and b above it and a, the pixel unfiltered before it.
+TEST(Unfilter, OneBytePaethEveryTriple) {
+    const int pixels = 2 * 256 * 256;
+    std::vector<uint8_t> prev(size_t(pixels) + 65), row(size_t(pixels) + 65), want(row.size());
+    for (int a = 0; a < 256; ++a) {
+        for (int i = 0; i < pixels; i += 2) {
+            prev[size_t(i) + 1] = uint8_t(i / 2 % 256);   // c
+            prev[size_t(i) + 2] = uint8_t(i / 2 / 256);   // b
+            want[size_t(i) + 1] = uint8_t(a);             // a
+            want[size_t(i) + 2] = uint8_t(i / 2 * 7 + a); // anything
+        }
+        row[0] = 4;
+        for (int i = 0; i < pixels; ++i) {
+            const uint8_t left = i > 0 ? want[size_t(i)] : 0, corner = i > 0 ? prev[size_t(i)] : 0;
+            row[size_t(i) + 1] =
+                uint8_t(want[size_t(i) + 1] - PaethPredictor(left, prev[size_t(i) + 1], corner));
+        }
+        UnfilterRow(row.data(), prev.data(), pixels + 1, 1);
+        const auto bad = std::mismatch(row.begin() + 1, row.begin() + 1 + pixels, want.begin() + 1);
+        ASSERT_EQ(bad.first, row.begin() + 1 + pixels)
+            << "a " << a << " at pixel " << (bad.first - row.begin() - 1);
+    }
+}
