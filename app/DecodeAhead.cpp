@@ -200,6 +200,9 @@ Slot& Prepare(Slot& s) {
                 size_t(pic::Bits - pic::PictureWidth));
     s.Buffer->GrowthLimit = std::numeric_limits<int64_t>::max();
     s.Buffer->GrowthRefused = false;
+    // Three buffers that keep the largest picture each has held would hold
+    // three of the largest, however small the pictures around it.
+    s.Buffer->GiveBackTail = On();
     return s;
 }
 
@@ -598,6 +601,8 @@ void DecodeAheadWhenIdle() {
         return;
     }
     Prepare(s).Buffer->GrowthLimit = room;
+    // The copy of the picture it held goes before the decode takes its memory.
+    s.Reduced.Clear();
     s.What = FreshHeld(name, element.PictureKind);
     if (StartJob(LoadJob::Ahead, s, v.Request(name, element.PictureKind),
                  BackgroundLoad::Priority::Ahead))

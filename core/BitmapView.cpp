@@ -83,7 +83,7 @@ LoadResult BitmapViewClass::LoadBmp(PictureBuffer& into, const LoadRequest& in) 
             !LoadLimit(in.MaxPixels, codes).Admits(needed))
             throw PictureTooLarge();
         std::vector<uint8_t> stream(static_cast<size_t>(codes));
-        into.EnsureAllocSize(needed);
+        into.EnsureAllocSize(needed, codes);
 
         into.BitsLength = 0; // nothing valid until the bits are in
         into.TableUse = ColourTableUse::File;

@@ -8,7 +8,13 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace qel {
+
+// Less than this is not worth a call to give back.
+constexpr int64_t MinTailGiven = 2 << 20;
 
 static int64_t PaddedRow(int32_t width, int bytesPerPixel) {
     return (int64_t(width) * bytesPerPixel + 3) / 4 * 4;
@@ -18,6 +24,7 @@ PictureBuffer::PictureBuffer() {
     Block = static_cast<uint8_t*>(std::calloc(1, pic::InitialSize));
     if (!Block) throw std::bad_alloc();
     pic::Put32(Block, pic::AllocSize, pic::InitialSize);
+    Touched = pic::InitialSize;
     Restamp();
 }
 
@@ -38,6 +45,7 @@ void PictureBuffer::Swap(PictureBuffer& other) noexcept {
     std::swap(StampValue, other.StampValue);
     std::swap(FullWidth, other.FullWidth);
     std::swap(FullHeight, other.FullHeight);
+    std::swap(Touched, other.Touched);
 }
 
 void PictureBuffer::SetShownSize(int32_t width, int32_t height) {
@@ -67,21 +75,42 @@ void PictureBuffer::EnsureBufferSize(int32_t width, int32_t height, const LoadLi
     const int64_t needed = BytesFor(width, height, bytesPerPixel);
     if (needed < 0 || int64_t(width) * height > limit.MaxPixels || !limit.Admits(needed))
         throw PictureTooLarge();
-    EnsureAllocSize(needed);
+    EnsureAllocSize(needed, limit.Working);
 }
 
-void PictureBuffer::EnsureAllocSize(int64_t needed) {
+void PictureBuffer::EnsureAllocSize(int64_t needed, int64_t working) {
     Restamp(); // every load sizes the block before it writes
     if (needed > std::numeric_limits<int32_t>::max()) throw PictureTooLarge();
-    if (needed <= AllocSize()) return;
-    if (needed > GrowthLimit) {
+    if (std::max<int64_t>(needed, AllocSize()) > GrowthLimit - std::max<int64_t>(working, 0)) {
         GrowthRefused = true;
         throw PictureTooLarge();
+    }
+    if (needed <= AllocSize()) {
+        if (GiveBackTail) GiveBackBeyond(needed);
+        Touched = std::max(Touched, needed);
+        return;
     }
     void* grown = std::realloc(Block, size_t(needed));
     if (!grown) throw PictureTooLarge();
     Block = static_cast<uint8_t*>(grown);
     pic::Put32(Block, pic::AllocSize, int32_t(needed));
+    Touched = needed;
+}
+
+// Called before the reader allocates its own working memory, so that the pages
+// given back make room for it. Kept when they are less than an eighth of the
+// need: a picture a little larger than the last does not fault them in again.
+void PictureBuffer::GiveBackBeyond(int64_t needed) {
+    static const int64_t page = std::max<long>(sysconf(_SC_PAGESIZE), 1);
+    const int64_t tail = Touched - needed;
+    if (tail < MinTailGiven || tail < needed / 8) return;
+    const auto start = reinterpret_cast<uintptr_t>(Block);
+    const uintptr_t from = (start + uintptr_t(needed) + uintptr_t(page) - 1) / uintptr_t(page) *
+                           uintptr_t(page),
+                    to = (start + uintptr_t(Touched)) / uintptr_t(page) * uintptr_t(page);
+    // Private anonymous pages read back as zeros: nothing of the picture is lost.
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    Touched = needed;
 }
 
 static void FillInfo(uint8_t* p, int32_t width, int32_t height, uint16_t bitCount, int64_t image) {

@@ -103,9 +103,10 @@ class PictureBuffer {
     void EnsureBufferSize(int32_t width, int32_t height, const LoadLimit& limit,
                           int bytesPerPixel = 3);
     // Grows the block to at least `needed` bytes (never shrinks); PictureTooLarge
-    // beyond the signed 32-bit AllocSize or GrowthLimit, or when memory runs
-    // out. The block may move.
-    void EnsureAllocSize(int64_t needed);
+    // beyond the signed 32-bit AllocSize, when the block and the reader's
+    // working memory would pass GrowthLimit, or when memory runs out. The
+    // block may move.
+    void EnsureAllocSize(int64_t needed, int64_t working = 0);
     void PrepareBitmap24(int32_t width, int32_t height, const LoadLimit& limit);
     // The 8-bit grey form, with palette as its colour table.
     void PrepareBitmap8(int32_t width, int32_t height, const LoadLimit& limit,
@@ -126,17 +127,26 @@ class PictureBuffer {
     int32_t FullWidth = 0;
     int32_t FullHeight = 0;
 
-    // The most the block may grow to (a decode ahead within its budget): a
-    // larger need is refused with PictureTooLarge and sets GrowthRefused. These
-    // two belong to the holder's loads, not to the picture: Swap keeps them.
+    // The most the block and the reader's working memory (a progressive JPEG's
+    // coefficient arrays, …) may take together (a decode ahead within its
+    // budget): a larger need is refused with PictureTooLarge and sets
+    // GrowthRefused. These belong to the holder's loads, not to the picture:
+    // Swap keeps them.
     int64_t GrowthLimit = std::numeric_limits<int64_t>::max();
     bool GrowthRefused = false;
+    // Set by a holder of several buffers: a load that needs much less of the
+    // block than it holds gives the pages beyond its need back to the system.
+    // The block keeps its size; those pages come back as zero pages when a
+    // larger picture is written, once per such load.
+    bool GiveBackTail = false;
 
   private:
     void Restamp();
+    void GiveBackBeyond(int64_t needed);
 
     uint8_t* Block = nullptr;
     uint64_t StampValue = 0;
+    int64_t Touched = 0; // the bytes from the block's start whose pages may be in memory
 };
 
 } // namespace qel

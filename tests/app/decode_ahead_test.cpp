@@ -281,6 +281,33 @@ TEST_F(InProcessViewer, TheBudgetHolds) {
     EXPECT_EQ(QueryPreload().AheadStarted, 3u);
 }
 
+TEST_F(InProcessViewer, TheBudgetCountsTheDecodersWorkingMemory) {
+    // 2000 x 1500 is 9 MB of rows; 16 MiB leave 13.6 MB beside the shown
+    // picture's buffer: enough for a baseline JPEG, not for a progressive one
+    // with its 9 MB of coefficient arrays.
+    const struct {
+        const char* what;
+        bool progressive;
+        bool ahead;
+    } cases[] = {{"baseline", false, true}, {"progressive", true, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = "q" + std::to_string(n++);
+        T.File(folder + "/a.bmp", Bmp24(40, 30, Flat));
+        const std::string b =
+            T.File(folder + "/b.jpg", EncodeJpeg(2000, 1500, Scene, {false, c.progressive}));
+        Open({"--preload-megabytes=16", T.Path(folder)});
+        EXPECT_EQ(QueryPreload().Ready,
+                  c.ahead ? std::vector<std::string>{b} : std::vector<std::string>{})
+            << c.what;
+        Command(ids::CmdNext); // loaded as without decoding ahead
+        EXPECT_EQ(ShownOutcome.Name, b) << c.what;
+        EXPECT_TRUE(ShownOutcome.Result.IsDone()) << c.what;
+        CloseViewer();
+        Opened = false;
+    }
+}
+
 TEST_F(InProcessViewer, AStepElsewhereCancelsTheDecodeAheadAndAStepToItWaits) {
     const std::string a = T.File("p/a.bmp", Bmp24(40, 30, Flat));
     const std::string b = Big("p/b.bmp");

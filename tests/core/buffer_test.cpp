@@ -1,7 +1,13 @@
 #include "core/MkBMP.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace qel;
 
@@ -105,4 +111,52 @@ TEST(PictureBuffer, RefusesWhatItCannotHold) {
     EXPECT_EQ(v.AllocSize(), 3150848); // nothing was taken for a refused picture
     EXPECT_NO_THROW(v.PrepareBitmap24(3000, 1000, LoadLimit(3'000'000, 2'992'888)));
     EXPECT_EQ(v.AllocSize(), 9'007'112);
+}
+
+// The share of the pages from `from` to `to` that are in memory, by mincore.
+static double Resident(const uint8_t* from, const uint8_t* to) {
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(from) / page * page;
+    const uintptr_t bytes = reinterpret_cast<uintptr_t>(to) - start;
+    std::vector<unsigned char> in((bytes + page - 1) / page);
+    if (in.empty() || mincore(reinterpret_cast<void*>(start), bytes, in.data()) != 0) return -1;
+    int64_t n = 0;
+    for (unsigned char c : in)
+        n += c & 1;
+    return double(n) / double(in.size());
+}
+
+TEST(PictureBuffer, AHolderOfSeveralGivesBackWhatAPictureDoesNotNeed) {
+    const auto page = int64_t(sysconf(_SC_PAGESIZE));
+    const struct {
+        const char* what;
+        bool giveBack;
+        int32_t height;    // of the second picture, 2000 wide like the first
+        bool tailInMemory; // the first picture's rows beyond the second's need
+    } cases[] = {
+        {"a small picture after a large one", true, 500, false},
+        {"a little smaller: kept for the next", true, 1900, true},
+        {"a single buffer keeps its pages", false, 500, true},
+    };
+    for (const auto& c : cases) {
+        PictureBuffer v;
+        v.GiveBackTail = c.giveBack;
+        v.PrepareBitmap24(2000, 2000, Max);
+        std::memset(v.Bits(), 0x5A, size_t(v.BitsLength));
+        const int32_t size = v.AllocSize();
+        const int64_t rowsEnd = pic::Bits + v.BitsLength;
+        v.PrepareBitmap24(2000, c.height, Max);
+        EXPECT_EQ(v.AllocSize(), size) << c.what; // the block keeps its size
+        EXPECT_EQ(Resident(v.Data() + PictureBuffer::BytesFor(2000, c.height) + page,
+                           v.Data() + rowsEnd - page),
+                  c.tailInMemory ? 1.0 : 0.0)
+            << c.what;
+        // What the picture needs stays in memory, with what it held.
+        EXPECT_EQ(Resident(v.Bits(), v.Bits() + v.BitsLength), 1.0) << c.what;
+        EXPECT_EQ(v.Bits()[v.BitsLength - 1], 0x5A) << c.what;
+        // The large picture again: the same block, zeros where pages were given back.
+        v.PrepareBitmap24(2000, 2000, Max);
+        EXPECT_EQ(v.AllocSize(), size) << c.what;
+        EXPECT_EQ(v.Bits()[v.BitsLength - 1], c.tailInMemory ? 0x5A : 0) << c.what;
+    }
 }
