@@ -37,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     view.Gamma = size % 2 ? 2.2L : 1.0L; // both row paths
     view.BuildGammaTables();
     view.FileName = ScratchName;
-    const qel::LoadResult r = view.LoadJpeg();
+    qel::LoadRequest request = view.Request(ScratchName, qel::PictureKinds::Jpeg);
+    // A third of the inputs take the first look: DCT scaling, and of a file of
+    // several scans only its first ones, in the library's buffered-image mode.
+    if (size % 3 == 1)
+        request.FirstLook = qel::ShownAt{true, 1 + int32_t(size % 97), 1 + int32_t(size % 89), 100};
+    const qel::LoadResult r = view.LoadJpeg(view.Picture, request);
     std::remove(ScratchName.c_str());
     // A decoded picture must lie inside the buffer it was sized for.
     if (!r.IsFailed() && qel::pic::Bits + view.Picture.BitsLength > view.Picture.AllocSize())
