@@ -1,7 +1,10 @@
 // Building the picture list from a folder of many files, flat and recursive.
+//   QEL_SCAN_FOLDER=FOLDER adds the flat scan of that folder, as given (bench/table.py
+//   makes one of 100,000 files and times `ls -f` of it beside).
 #include "core/GraphData.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -24,19 +27,43 @@ struct Tree {
     ~Tree() { std::filesystem::remove_all(Root); }
 };
 
-void ScanTree(benchmark::State& state, bool sort) {
-    const Tree tree(int(state.range(0)));
+void Scan(benchmark::State& state, const std::string& folder, bool recurse, bool sort,
+          int64_t files) {
     int64_t listed = 0;
     for (auto _ : state) {
         qel::GraphDataClass viewer;
-        viewer.Recurse = 1;
+        viewer.Recurse = recurse;
         viewer.SortNames = sort;
-        viewer.AddArgument(tree.Root);
+        viewer.AddArgument(folder);
         listed = viewer.PictureCount();
         benchmark::DoNotOptimize(listed);
     }
     state.counters["listed"] = double(listed);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["files"] = double(files);
+    state.SetItemsProcessed(state.iterations() * files);
+}
+
+void ScanTree(benchmark::State& state, bool sort) {
+    const Tree tree(int(state.range(0)));
+    Scan(state, tree.Root, true, sort, state.range(0));
+}
+
+// The folder of QEL_SCAN_FOLDER, flat, as `qel [-s] FOLDER` lists it.
+void ScanGivenFolder(benchmark::State& state, bool sort) {
+    const char* folder = std::getenv("QEL_SCAN_FOLDER");
+    if (!folder) {
+        state.SkipWithError("QEL_SCAN_FOLDER not set");
+        return;
+    }
+    std::error_code ec;
+    int64_t files = 0;
+    for (std::filesystem::directory_iterator e(folder, ec), end; !ec && e != end; e.increment(ec))
+        ++files;
+    if (ec || files == 0) {
+        state.SkipWithError("QEL_SCAN_FOLDER is no folder with files");
+        return;
+    }
+    Scan(state, folder, false, sort, files);
 }
 
 void BM_ScanRecursive(benchmark::State& state) {
@@ -46,8 +73,17 @@ void BM_ScanRecursiveSorted(benchmark::State& state) {
     ScanTree(state, true);
 }
 
+void BM_ScanFolder(benchmark::State& state) {
+    ScanGivenFolder(state, false);
+}
+void BM_ScanFolderSorted(benchmark::State& state) {
+    ScanGivenFolder(state, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_ScanRecursive)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanRecursiveSorted)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFolderSorted)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
