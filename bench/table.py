@@ -305,15 +305,19 @@ def main():
             "median %.2f ms, max %.2f ms" % (run["median_ms"], run["max_ms"]), "", "", "")
     paint = viewer.get("BM_PaintFittedPicture/1280/960")
     draws = {n: ms(fastest(r)) for n, r in pane.items()}
-    if paint:
+    plain, reduced = draws.get("BM_DrawFittedPicture/0"), draws.get("BM_DrawFittedPicture/1")
+    if paint and reduced:
         p = fastest(paint)
-        plain = draws.get("BM_DrawFittedPicture/0")
-        row("One paint of a 6000 × 4000 picture fitted into the %d × %d pane (fastest of 5)" % (
-            p["pane_w"], p["pane_h"]), "%.2f ms" % ms(p),
-            "`DrawPicture` alone with the plain stretch (no reduced copy)",
-            "%.2f ms" % plain if plain else "", "%.3f" % (ms(p) / plain) if plain else "")
+        row("One paint of a 6000 × 4000 picture fitted into the %d × %d pane, fastest of 5 "
+            "(bands and title included)" % (p["pane_w"], p["pane_h"]), "%.2f ms" % ms(p),
+            "its `DrawPicture` of the reduced copy alone", "%.2f ms" % reduced,
+            "%.2f" % (ms(p) / reduced))
     else:
         missing.append("paint")
+    if reduced and plain:
+        row("`DrawPicture` of the reduced copy", "%.2f ms" % reduced,
+            "`DrawPicture` with the plain stretch from the picture", "%.2f ms" % plain,
+            "%.3f" % (reduced / plain))
     copy = draws.get("BM_BuildReducedCopy/24")
     if copy:
         row("Building the pane's reduced copy of it (once per picture and size)",
