@@ -217,7 +217,7 @@ def main():
         show = [qel, "--backend=headless", "--script=" + script,
                 "--config=" + os.path.join(work, "qel.xml"), photo]
         show_tiny = show[:-1] + [tiny[-1]]
-        dump_ms, tiny_ms, show_ms = wall(dump, 5), wall(tiny, 10), wall(show, 5)
+        dump_ms, tiny_ms, show_ms = wall(dump, 10), wall(tiny, 10), wall(show, 10)
         show_tiny_ms = wall(show_tiny, 10)
         dump_kib, tiny_kib, show_kib = peak(dump), peak(tiny), peak(show)
     finally:
@@ -289,7 +289,7 @@ def main():
         row("Start-up to the first paint, %d photographs, geometric mean" % len(opens),
             "%.1f ms" % geomean(firsts), "their full decodes", "%.1f ms" % geomean(decodes),
             "%.3f" % geomean(f / d for f, d in zip(firsts, decodes)))
-    row("Whole process `qel --dump-buffer=/dev/null`, nuthatch (fastest of 5)",
+    row("Whole process `qel --dump-buffer=/dev/null`, nuthatch (fastest of 10)",
         "%.1f ms" % dump_ms, "the same of a 1 × 1 BMP (start and exit)", "%.1f ms" % tiny_ms,
         "")
     row("Whole process, the viewer showing nuthatch on the headless host until idle",
@@ -328,9 +328,9 @@ def main():
             missing.append(key)
             continue
         run = fastest(run)
-        row("Folder scan, %d files (%d listed), %s, fastest of 5" % (
-            run["files"], run["listed"], what), "%.0f ms" % ms(run),
-            "`ls -f` of the same folder (%d entries), fastest of 10" % ls_entries,
+        row("Folder scan, {:,} files ({:,} listed), {}, fastest of 5".format(
+            int(run["files"]), int(run["listed"]), what), "%.0f ms" % ms(run),
+            "`ls -f` of the same folder ({:,} entries), fastest of 10".format(ls_entries),
             "%.0f ms" % ls_ms, "%.1f" % (ms(run) / ls_ms))
     w, h = 6028, 3391
     bitmap = ((w * 3 + 3) // 4 * 4) * h
