@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix puts exactly the listed files there:
 # the program runs from it, desktop-file-validate accepts the menu entry, and
-# each icon has its size and the program icon's pixels.
-#   install_test.sh CMAKE BUILD_DIR
+# each icon has its size and the program icon's pixels, and the program starts
+# its display host from the module installed beside it.
+#   install_test.sh CMAKE BUILD_DIR LIBDIR
 set -euo pipefail
-cmake=$1 build=$2
+cmake=$1 build=$2 libdir=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
@@ -16,7 +17,8 @@ fail() {
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 sizes=(16 32 48 128)
-expected=(bin/qel share/applications/qel.desktop share/man/man1/qel.1)
+module=$libdir/qel/host-sdl.so
+expected=(bin/qel "$module" share/applications/qel.desktop share/man/man1/qel.1)
 for n in "${sizes[@]}"; do expected+=("share/icons/hicolor/${n}x$n/apps/qel.png"); done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f -printf '%P\n' | sort) ||
     fail "the installed files differ from the list (< missing, > not expected)"
@@ -57,4 +59,24 @@ for n in 16 48 128; do
     differ=$(compare -metric AE -fuzz "$fuzz" "$icon/${n}x$n/apps/qel.png" "$scratch/check.png" null: 2>&1) || true
     [ "$differ" = 0 ] || fail "the ${n}x$n icon differs from the 32 one scaled in $differ pixels"
 done
+# The display host is the installed module, loaded when the SDL host starts
+# (SDL's dummy display here); without it the SDL host names the file it missed.
+picture=$icon/32x32/apps/qel.png
+SDL_VIDEODRIVER=dummy "$prefix/bin/qel" --config="$scratch/qelcfg.xml" "$picture" 2>"$scratch/err" &
+qel=$!
+loaded=0
+for ((i = 0; i < 300 && !loaded; i++)); do
+    grep -qF "$prefix/$module" "/proc/$qel/maps" 2>/dev/null && loaded=1 || sleep 0.1
+done
+kill "$qel" 2>/dev/null || true
+wait "$qel" || true
+[ $loaded -eq 1 ] || fail "the installed qel did not load $module: $(cat "$scratch/err")"
+mv "$prefix/$module" "$scratch/"
+code=0
+SDL_VIDEODRIVER=dummy "$prefix/bin/qel" --backend=sdl --config="$scratch/qelcfg.xml" "$picture" \
+    2>"$scratch/err" || code=$?
+[ $code -eq 255 ] || fail "without its module qel ended with $code, not 255"
+[ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -qF "$prefix/$module" "$scratch/err" &&
+    grep -qF -- "--backend=headless" "$scratch/err" ||
+    fail "without its module qel said: $(cat "$scratch/err")"
 echo "installed: ${expected[*]}"

@@ -1,7 +1,9 @@
 #pragma once
 // The SDL host: every visible top-level window is a borderless window of the
 // desktop at the same place, the desktop is the primary display's usable area,
-// the clock is real time.
+// the clock is real time. It lives in a module of its own with SDL and X11
+// (platform/host/sdl/Module.h); these functions are the program's side, and
+// the first start loads the module.
 #include "platform/host/Options.h"
 #include "platform/pm/pm.h"
 
@@ -11,8 +13,8 @@
 namespace qel::sdl {
 
 // Opens the display and installs the host for WinInitialize; false with a
-// reason when there is no usable display. The options' desktop size and
-// script are the headless host's and are not used.
+// reason when the module cannot be loaded or there is no usable display. The options' desktop size
+// and script are the headless host's and are not used.
 bool Start(const host::Options& options, std::string& error);
 void Stop();
 

@@ -1,5 +1,7 @@
 // The SDL host's table of operations: real time, the event wait that posts
-// from other threads interrupt, and the start on the X11 driver.
+// from other threads interrupt, and the start on the X11 driver; the module's
+// entry that hands them to the program.
+#include "platform/host/sdl/Module.h"
 #include "platform/host/sdl/SdlInternal.h"
 
 #include <algorithm>
@@ -193,16 +195,16 @@ void UnwrapQuitSignals() {
     }
 }
 
-} // namespace
+void StopHost();
 
-void PumpEvents() {
+void Pump() {
     HandleQueued();
     Present();
 }
 
-bool Start(const host::Options&, std::string& error) {
+bool StartHost(const host::Options&, std::string& error) {
     State& s = St();
-    if (s.Started) Stop();
+    if (s.Started) StopHost();
     // Windows are placed and the pointer captured only through X11; native
     // Wayland is the last resort, tried only where a compositor is named (the
     // Wayland library writes its own complaint otherwise). SDL_VIDEODRIVER
@@ -252,7 +254,7 @@ bool Start(const host::Options&, std::string& error) {
     return true;
 }
 
-void Stop() {
+void StopHost() {
     State& s = St();
     if (!s.Started) return;
     pm::SetHost(nullptr);
@@ -263,17 +265,23 @@ void Stop() {
     s.Started = false;
 }
 
-Counters Stats() {
-    return St().Stats;
-}
+const ModuleOps Ops = {
+    ModuleVersion,
+    StartHost,
+    StopHost,
+    [] { return St().Stats; },
+    [] { St().Stats = Counters{}; },
+    Pump,
+    [](HWND top) -> uint32_t {
+        HostWindow* w = ByTop(top);
+        return w && w->Shown ? w->Id : 0;
+    },
+};
 
-void ResetStats() {
-    St().Stats = Counters{};
-}
-
-uint32_t WindowIdOf(HWND top) {
-    HostWindow* w = ByTop(top);
-    return w && w->Shown ? w->Id : 0;
-}
+} // namespace
 
 } // namespace qel::sdl
+
+extern "C" __attribute__((visibility("default"))) const qel::sdl::ModuleOps* qel_sdl_host() {
+    return &qel::sdl::Ops;
+}
