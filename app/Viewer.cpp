@@ -8,6 +8,7 @@
 #include "app/SavedSettings.h"
 #include "app/SlideShow.h"
 #include "platform/host/Hosts.h"
+#include "platform/pm/Font.h"
 #include "platform/os/Thread.h"
 #include "resources/ProgramResources.h"
 #include "ui/Layout.h"
@@ -49,6 +50,10 @@ int StartWindowSystem(const LongOptions& options, std::ostream& err) {
 }
 
 bool OpenViewer(const std::vector<std::string>& words) {
+    // Finding and opening the title bar's face takes about 5 ms (fontconfig,
+    // FreeType): that goes beside the first picture's load, which takes longer.
+    os::Thread face;
+    face.Start([] { pm::Font::Get(pm::TitleFont); }, 2 << 20);
     GiveLargeBlocksBack();
     CreateViewer();
     LoadSettings();
@@ -58,6 +63,7 @@ bool OpenViewer(const std::vector<std::string>& words) {
     GraphScreenClass& v = *TheViewer;
     // Creating the frame creates the pane, whose creation loads the first picture.
     MainFrame = ui::CreateCell(0, HWND_DESKTOP, &MainLayout);
+    face.Join();
     if (!MainFrame) return false;
     const SWP& d = DesktopPos;
     WinSetWindowPos(MainFrame, 0, d.x + d.cx / 8, d.y + d.cy / 8, (d.cx / 4) * 3, (d.cy / 4) * 3,

@@ -1,3 +1,4 @@
+#include "/tmp/m17/mark.h"
 // Decoding ahead and the first look, on the headless desktop with a 1280 x 960
 // pane in fit mode, over the eight photographs of get-photos.sh:
 //   - Page Down to the finished paint when the next photograph was decoded
@@ -23,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -197,9 +199,46 @@ void BM_DecodeAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// From nothing to the first finished paint of the photograph given by the
-// argument's index, and on to the whole picture, against a fresh viewer
-// object's full decode of it; the fastest of each, measured in turns.
+// One start in a child process, which finds what a new process finds (no font
+// face opened yet, no block kept by the allocator): the times to the first
+// finished paint and to the whole picture come back through a pipe.
+struct StartTimes {
+    bool Ok = false;
+    double First = 0, Whole = 0;
+    uint64_t Looks = 0;
+};
+
+StartTimes StartInChild(const std::string& settings, const std::string& photo) {
+    int fd[2];
+    if (pipe(fd) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fd[0]);
+        StartTimes t;
+        const auto t0 = Clock::now();
+        if (Start(settings) && qel::OpenViewer({"qel", "--", photo})) {
+            FinishPaint();
+            t.First = Ms(t0);
+            Run("idle\n");
+            t.Whole = Ms(t0);
+            t.Looks = qel::QueryPreload().FirstLooks;
+            t.Ok = true;
+        }
+        const bool told = write(fd[1], &t, sizeof t) == ssize_t(sizeof t);
+        _exit(told ? 0 : 1);
+    }
+    close(fd[1]);
+    StartTimes t;
+    if (pid < 0 || read(fd[0], &t, sizeof t) != ssize_t(sizeof t)) t = {};
+    close(fd[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return t;
+}
+
+// From nothing (a new process, without its own start: exec and linking) to the
+// first finished paint of the photograph given by the argument's index, and on
+// to the whole picture, with the default settings; against a fresh viewer
+// object's full decode of it. The fastest of each, measured in turns.
 void BM_OpenToFirstPaint(benchmark::State& state) {
     const std::vector<std::string> photos = Photos();
     if (size_t(state.range(0)) >= photos.size()) {
@@ -211,17 +250,14 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     double first = 1e300, whole = 1e300, decode = 1e300;
     uint64_t looks = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!Start(settings) || !qel::OpenViewer({"qel", "--preload-megabytes=0", photo})) {
+        const StartTimes t = StartInChild(settings, photo);
+        if (!t.Ok) {
             state.SkipWithError("no viewer");
             return;
         }
-        FinishPaint();
-        first = std::min(first, Ms(t0));
-        Run("idle\n");
-        whole = std::min(whole, Ms(t0));
-        looks += qel::QueryPreload().FirstLooks;
-        qel::CloseViewer();
+        first = std::min(first, t.First);
+        whole = std::min(whole, t.Whole);
+        looks += t.Looks;
         decode = std::min(decode, DecodeAloneMs(photo));
     }
     state.counters["first_paint_ms"] = first;

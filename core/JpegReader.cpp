@@ -22,8 +22,11 @@ namespace qel {
 
 namespace {
 
-constexpr size_t InputChunk = 8388608; // bytes per read of the data source
-constexpr int RowsPerRead = 16;        // rows handed to one jpeg_read_scanlines
+// Bytes per read of the data source. The library's input buffer is a fresh
+// block each decode: one read of a whole 4.4 MB file first faulted in its
+// pages, about 2 ms of a 60 ms first look; 256 KiB stay in the cache.
+constexpr size_t InputChunk = 262144;
+constexpr int RowsPerRead = 16; // rows handed to one jpeg_read_scanlines
 // Rows of a turned picture gathered before they are placed (the library hands
 // over as few as one or two rows per call): 128, or fewer for rows so wide that
 // the strip would pass 4 MiB, 16 at the least.
@@ -178,7 +181,7 @@ int64_t CoefficientBytes(j_decompress_ptr cinfo) {
     return bytes;
 }
 
-// The data source: reads of up to 8 MiB; otherwise as the library's file source.
+// The data source: reads of up to InputChunk; otherwise as the library's file source.
 void InitSource(j_decompress_ptr cinfo) {
     StateOf(j_common_ptr(cinfo)).StartOfFile = true;
 }

@@ -17,10 +17,14 @@ struct TextChar {
 // UTF-8 where the bytes form it, otherwise one byte per character (Latin-1).
 std::vector<TextChar> DecodeText(const char* text, size_t bytes);
 
+// The face of the frames' title bars, which a window's first paint draws.
+inline constexpr char TitleFont[] = "9.WarpSans Bold";
+
 class Font {
   public:
     // A presentation-parameter name such as "9.WarpSans" or "10.Helv Bold":
     // the default face at that size (96 dpi), bold when the name says so.
+    // Made once, on any thread.
     static Font& Get(const std::string& nameSize);
     int Ascent() const { return AscentPx; }
     int Descent() const { return DescentPx; }

@@ -1,5 +1,6 @@
 // Frame windows: WinCreateStdWindow, the frame-control protocol, borders,
 // title bar, system menu, min/max buttons, moving and sizing.
+#include "platform/pm/Font.h"
 #include "platform/pm/Look.h"
 #include "platform/pm/PmInternal.h"
 
@@ -413,7 +414,7 @@ MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         std::string text = fw ? fw->Text : w->Text;
         RECTL tr{6, 0, w->Cx - 6, w->Cy};
         PresSpace* ps = Space(hps);
-        if (ps) ps->FontName = "9.WarpSans Bold";
+        if (ps) ps->FontName = TitleFont;
         // Centred while it fits; a longer title shows its beginning.
         POINTL box[TXTBOX_COUNT];
         GpiQueryTextBox(hps, LONG(text.size()), text.c_str(), TXTBOX_COUNT, box);

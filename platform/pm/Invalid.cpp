@@ -24,7 +24,17 @@ void ResizeSurface(Window* top) {
     LONG capH = std::max<LONG>(8192, WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
     top->SurfaceW = std::min(top->Cx, capW);
     top->SurfaceH = std::min(top->Cy, capH);
-    top->Surface.assign(size_t(top->SurfaceW) * size_t(top->SurfaceH), 0xC0C0C0);
+    // Room for the screen from the start: a window resized within it keeps its
+    // block and the pages already filled (the main window is placed twice as
+    // it opens); pages beyond what is filled are never touched.
+    const size_t pixels = size_t(top->SurfaceW) * size_t(top->SurfaceH);
+    const size_t screen = size_t(std::max<LONG>(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 0)) *
+                          size_t(std::max<LONG>(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 0));
+    if (pixels <= screen && top->Surface.capacity() < screen) {
+        top->Surface.clear();
+        top->Surface.reserve(screen);
+    }
+    top->Surface.assign(pixels, 0xC0C0C0);
     top->Invalid.assign(1, RECTL{0, 0, top->Cx, top->Cy});
 }
 

@@ -328,7 +328,7 @@ TEST_F(JpegReader, GeneratedFilesMatchDjpeg) {
         {"grey_w5", {5, 6, 1}},
         {"grey_w17", {17, 19, 1}},
         {"grey_w301_progressive", {301, 203, 1, true}},
-        // 8.6 MB: the skipped segments and the image cross the 8 MiB reads
+        // 8.6 MB: the skipped segments and the image cross the reads of the data source
         {"beyond_one_read", {301, 203, 3, true, 2, 2, 0, true, 131}},
     };
     for (const Case& c : cases) {
