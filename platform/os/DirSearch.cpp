@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -35,10 +36,10 @@ static std::string LastName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool QueryEntry(const std::string& path, TSearchRec& entry) {
+// at: the folder's descriptor for a name in it, or AT_FDCWD for a path.
+static bool FillEntry(int at, const char* path, TSearchRec& entry) {
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
-    entry.Name = LastName(path);
+    if (::fstatat(at, path, &st, 0) != 0) return false;
     entry.Attr = 0;
     if (S_ISDIR(st.st_mode)) entry.Attr |= FILE_DIRECTORY;
     if ((st.st_mode & 0222) == 0) entry.Attr |= FILE_READONLY;
@@ -47,6 +48,12 @@ bool QueryEntry(const std::string& path, TSearchRec& entry) {
     entry.Size = st.st_size;
     entry.Id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
     return true;
+}
+
+bool QueryEntry(const std::string& path, TSearchRec& entry) {
+    if (path.empty()) return false;
+    entry.Name = LastName(path);
+    return FillEntry(AT_FDCWD, path.c_str(), entry);
 }
 
 static bool Wanted(const TSearchRec& e, uint32_t mask) {
@@ -71,12 +78,13 @@ bool DirSearch::First(const std::string& pattern, uint32_t mask) {
     while (const dirent* d = ::readdir(dir.get()))
         if (MatchWildcard(last, d->d_name)) names.emplace_back(d->d_name);
     std::sort(names.begin(), names.end()); // std::string compares bytes as unsigned
-    const std::string prefix = slash == std::string::npos ? "" : folder;
-    for (const std::string& name : names) {
+    // Names looked up in the open folder: no path walk per entry.
+    const int at = ::dirfd(dir.get());
+    for (std::string& name : names) {
         TSearchRec e;
+        e.Name = std::move(name);
         // An entry that vanished or is a dangling link has nothing to show.
-        if (!QueryEntry(prefix + name, e)) continue;
-        e.Name = name;
+        if (!FillEntry(at, e.Name.c_str(), e)) continue;
         if (Wanted(e, mask)) Entries.push_back(std::move(e));
     }
     return !Entries.empty();
