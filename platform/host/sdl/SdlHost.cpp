@@ -218,7 +218,9 @@ bool StartHost(const host::Options&, std::string& error) {
     // time, which exposes whatever lies below; rectangles go as they are.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* display = std::getenv("DISPLAY");
         error = std::string("no usable display (") + SDL_GetError() +
+                (display && *display ? std::string(" at ") + display : "") +
                 "); --backend=headless runs without one";
         SDL_Quit(); // what the failed start allocated (hints, the error text)
         return false;
@@ -260,8 +262,11 @@ void StopHost() {
     pm::SetHost(nullptr);
     DestroyWindows();
     UnwrapQuitSignals(); // SDL takes its own handlers away
-    RestoreErrorHandler();
+    // Closing the display reads the errors of the last wake-ups, which may have
+    // gone to a window destroyed just now: the handler that ignores them stays
+    // until then (Xlib's own would end the program with 1).
     SDL_Quit(); // also what SDL loaded for the video driver
+    RestoreErrorHandler();
     s.Started = false;
 }
 
