@@ -168,9 +168,13 @@ def main():
     if len(images) < len(png_ms):
         missing.append("PNG: %d of %d images" % (len(images), len(png_ms)))
 
-    # JPEG: each iteration decodes with both in turns; counters are the fastest of each.
-    jpeg = bench(build, "bench_jpeg", ["--benchmark_filter=gamma1.0/"])
-    jpeg_runs = {n.split("/")[-1]: r[0] for n, r in jpeg.items()}
+    # JPEG: each iteration decodes with both in turns; counters are the fastest of
+    # each, here over two repetitions (at a load average of 20 one alone was off by 18 %).
+    jpeg = bench(build, "bench_jpeg", ["--benchmark_filter=gamma1.0/", "--benchmark_repetitions=2"])
+    jpeg_runs = {}
+    for n, runs in jpeg.items():
+        tj, q = min(r["tj_ms"] for r in runs), min(r["qel_ms"] for r in runs)
+        jpeg_runs[n.split("/")[-1]] = {"tj_ms": tj, "qel_ms": q, "ratio": q / tj, "MP": runs[0]["MP"]}
     colour = sorted(n for n in jpeg_runs if "grey" not in n)
 
     # Start-up to the first paint, Page Down to the paint (in-process, headless host).
