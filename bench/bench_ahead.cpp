@@ -1,4 +1,3 @@
-#include "/tmp/m17/mark.h"
 // Decoding ahead and the first look, on the headless desktop with a 1280 x 960
 // pane in fit mode, over the eight photographs of get-photos.sh:
 //   - Page Down to the finished paint when the next photograph was decoded
