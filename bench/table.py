@@ -279,8 +279,8 @@ def main():
 
     big = opens.get("nuthatch")
     if big:
-        row("Start-up to the first paint, nuthatch 20 MP (in-process, fastest of 10)",
-            "%.1f ms" % big["first_paint_ms"], "its full decode alone",
+        row("Start-up to the first paint, nuthatch 20 MP (`bench_ahead`, fastest of 10)",
+            "%.1f ms" % big["first_paint_ms"], "its full decode in a fresh viewer object",
             "%.1f ms" % big["decode_ms"], "%.3f" % (big["first_paint_ms"] / big["decode_ms"]))
         row("Start-up to the whole picture, nuthatch", "%.1f ms" % big["whole_ms"],
             "its full decode alone", "%.1f ms" % big["decode_ms"],
