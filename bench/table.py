@@ -283,7 +283,7 @@ def main():
             "%.1f ms" % big["first_paint_ms"], "its full decode in a fresh viewer object",
             "%.1f ms" % big["decode_ms"], "%.3f" % (big["first_paint_ms"] / big["decode_ms"]))
         row("Start-up to the whole picture, nuthatch", "%.1f ms" % big["whole_ms"],
-            "its full decode alone", "%.1f ms" % big["decode_ms"],
+            "its full decode in a fresh viewer object", "%.1f ms" % big["decode_ms"],
             "%.3f" % (big["whole_ms"] / big["decode_ms"]))
     else:
         missing.append("start-up")
