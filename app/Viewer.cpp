@@ -102,6 +102,7 @@ int RunViewer(const std::vector<std::string>& words, const LongOptions& options,
         if (code != 0) return;
         SetConfigFile(options.Config);
         if (OpenViewer(words)) RunMessageLoop();
+        if (host::HostFailed()) code = -1; // as for a script that cannot start
         CloseViewer();
     };
     // The window thread, and with it the host's event pump, gets the large stack.

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         RunLayoutDemo(hab);
         WinDestroyMsgQueue(hmq);
         WinTerminate(hab);
-        return 0;
+        return qel::host::HostFailed() ? 1 : 0;
     }
     static qel::BitmapViewClass viewer;
     Viewer = &viewer;
@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
     }
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
+    const bool failed = qel::host::HostFailed(); // as a malformed script, the reason said
     qel::host::StopHost();
-    return 0;
+    return failed ? 1 : 0;
 }

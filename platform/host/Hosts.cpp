@@ -11,8 +11,8 @@ namespace qel::host {
 namespace {
 
 const std::array<HostEntry, 2> Table = {{
-    {"sdl", sdl::Start, sdl::Stop}, // the desktop's display
-    {"headless", headless::Start, headless::Stop},
+    {"sdl", sdl::Start, sdl::Stop, nullptr}, // the desktop's display
+    {"headless", headless::Start, headless::Stop, headless::Failed},
 }};
 
 const HostEntry* Running = nullptr;
@@ -105,6 +105,10 @@ bool StartHost(const Options& options, std::string& error) {
 void StopHost() {
     if (Running) Running->Stop();
     Running = nullptr;
+}
+
+bool HostFailed() {
+    return Running && Running->Failed && Running->Failed();
 }
 
 } // namespace qel::host

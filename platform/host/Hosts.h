@@ -13,6 +13,9 @@ struct HostEntry {
     // Installs the host for WinInitialize; false with a reason.
     bool (*Start)(const Options& options, std::string& error);
     void (*Stop)();
+    // Optional: true when the host's own input failed as it ran (a headless
+    // script stopped short), the reason on standard error.
+    bool (*Failed)();
 };
 
 // The hosts built in; the first is the default.
@@ -28,5 +31,8 @@ std::string HostOptionsHelp();
 bool StartHost(const Options& options, std::string& error);
 // Stops the host StartHost started, if any.
 void StopHost();
+// True when the host StartHost started says its input failed: the program then
+// ends with an error.
+bool HostFailed();
 
 } // namespace qel::host

@@ -97,7 +97,11 @@ HSTR OwnString(DragBlock& b, const std::string& s) {
 
 void DropFiles(const PendingDrop& d) {
     HWND target = DropTarget(d.X, d.Y);
-    if (!target || d.Paths.empty()) return;
+    if (!target) {
+        NotifyDropMissed(d.X, d.Y);
+        return;
+    }
+    if (d.Paths.empty()) return;
     PDRAGINFO info = DrgAllocDraginfo(ULONG(d.Paths.size()));
     DragBlock* b = Block(info);
     b->InDrop = true;
@@ -124,7 +128,10 @@ void DropFiles(const PendingDrop& d) {
 
 void DropColour(const PendingDrop& d) {
     HWND target = DropTarget(d.X, d.Y);
-    if (!target) return;
+    if (!target) {
+        NotifyDropMissed(d.X, d.Y);
+        return;
+    }
     ULONG rgb = d.Rgb & 0xFFFFFF;
     WinSetPresParam(target, PP_BACKGROUNDCOLOR, sizeof rgb, &rgb);
 }

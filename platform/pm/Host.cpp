@@ -42,4 +42,8 @@ void NotifyTracking(const TrackingChange& change) {
     if (Installed && Installed->TrackingChanged) Installed->TrackingChanged(change);
 }
 
+void NotifyDropMissed(int32_t x, int32_t y) {
+    if (Installed && Installed->DropMissed) Installed->DropMissed(x, y);
+}
+
 } // namespace pm

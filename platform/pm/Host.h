@@ -59,6 +59,9 @@ struct HostOps {
     void (*PointerChanged)(LONG sptr) = nullptr;
     // Optional: tracking started, moved or ended; the pixels are TrackingLayer's.
     void (*TrackingChanged)(const TrackingChange& change) = nullptr;
+    // Optional, window thread: a drop the host handed in found no window to
+    // take it (the desktop, or a window disabled under a modal dialog).
+    void (*DropMissed)(int32_t x, int32_t y) = nullptr;
 };
 
 // Installs the host before WinInitialize; nullptr removes it.

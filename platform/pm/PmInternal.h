@@ -74,6 +74,7 @@ void WaitHost(uint64_t untilMs);
 void NotifyTop(HWND top, ULONG what, const RECTL& damage = {});
 void NotifyPointer(LONG sptr);
 void NotifyTracking(const TrackingChange& change);
+void NotifyDropMissed(int32_t x, int32_t y);
 
 // ---- window tree and classes (WindowTree.cpp) ----
 constexpr HWND FirstHandle = 0x10000;

@@ -133,7 +133,7 @@ TEST(DecodeAhead, TheSameTitlesAndScreensWithAndWithout) {
         {"gamma", "key PageDown\n" + gamma +
                       "SHOT\nkey PageDown\nSHOT\nkey PageDown\nkey PageDown\n" +
                       "SHOT\nkey PageUp\nkey PageUp\nkey PageUp\nSHOT\nkey PageUp\nSHOT\n"},
-        {"colour and drop", "key PageDown\ndropcolor #204060\nkey PageDown\nSHOT\nmove 500 400\n"
+        {"colour and drop", "key PageDown\nmove 500 400\ndropcolor #204060\nkey PageDown\nSHOT\n"
                             "drop DIR/p/f.jpg\nSHOT\nkey PageDown\nSHOT\n"},
         // Back to 1 (kept) after 3 was decoded ahead: 0 and 4, decoded ahead
         // from there, are lent 1's red as a step from 1 lends it.

@@ -287,6 +287,15 @@ TEST(Viewer, DropsReplaceTheList) {
     }
 }
 
+TEST(Viewer, ADropOnNoWindowEndsTheRunWithAnError) {
+    TempTree t;
+    const std::string a = t.File("p/a.bmp", Bmp24(40, 30, Flat));
+    const ViewerRun r = RunViewer(t, "move 1 1\ndrop " + a + "\nprint title\n", {a});
+    EXPECT_EQ(r.Code, 255);
+    EXPECT_EQ(r.Err, "line 2: the drop at 1,1 landed on no window\n");
+    EXPECT_TRUE(r.Titles.empty()) << "the script goes no further";
+}
+
 TEST(Viewer, ADropHaltsTheSlideShowUntilItStartsAgain) {
     TempTree t;
     const std::string a = t.File("p/a.bmp", Bmp24(40, 30, Flat));

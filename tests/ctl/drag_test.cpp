@@ -90,11 +90,15 @@ TEST_F(DragTest, TheDragOverAnswerDecidesWhetherTheDropArrives) {
         Run("move 200 200\ndrop /pics/a.png");
         EXPECT_EQ(Log(), c.Log) << c.Answer;
     }
-    // A window that does not take part refuses by default, and a disabled one is not asked.
+    // The desktop takes no drop, and a disabled window is not asked: the drop
+    // lands on no window, which stops the script.
     Log().clear();
-    Run("move 20 20\ndrop /pics/a.png"); // the desktop
+    std::string error;
+    EXPECT_FALSE(qel::headless::RunScript("move 20 20\ndrop /pics/a.png", &error));
+    EXPECT_EQ(error, "line 2: the drop at 20,20 landed on no window");
     WinEnableWindow(Main, FALSE);
-    Run("move 200 200\ndrop /pics/a.png");
+    EXPECT_FALSE(qel::headless::RunScript("move 200 200\ndrop /pics/a.png", &error));
+    EXPECT_EQ(error, "line 2: the drop at 200,200 landed on no window");
     EXPECT_TRUE(Log().empty());
 }
 

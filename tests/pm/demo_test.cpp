@@ -56,6 +56,14 @@ TEST(PmDemo, MalformedScriptIsRefusedWithItsLine) {
     EXPECT_NE(status, 0);
 }
 
+TEST(PmDemo, ADropOnNoWindowFailsTheRun) {
+    int status = 0;
+    std::string out = RunDemo("move 1 1\ndropcolor #404040\nprint title\n",
+                              std::string(QEL_CORPUS) + "/bmpsuite/g/rgb24.bmp", status, true);
+    EXPECT_EQ(out, "line 2: the drop at 1,1 landed on no window\n");
+    EXPECT_NE(status, 0);
+}
+
 TEST(PmDemo, DialogOverTheFrameIsDrivenByTheScriptAndADroppedPictureIsShown) {
     std::string shot = ::testing::TempDir() + "/pm_demo_dialog.png";
     std::string dropped = std::string(QEL_CORPUS) + "/pngsuite/png/basn2c08.png";

@@ -2,6 +2,7 @@
 #include "platform/host/headless/Headless.h"
 #include "platform/host/headless/Script.h"
 #include "platform/pm/pm.h"
+#include "tests/pm/PmFixture.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,33 @@ TEST(ScriptFile, OnlyAPlainFileOfAtMost16MiBIsRead) {
         }
         qel::headless::Stop();
     }
+}
+
+// A drop the window system performs on no window stops the script there, so a
+// script that forgot its "move" cannot pass for the wrong reason.
+TEST_F(PmTest, ADropOnNoWindowStopsTheScriptNamingItsLine) {
+    WinRegisterClass(Hab, "Plain", WinDefWindowProc, 0, 0);
+    HWND client = 0;
+    Frame(FCF_TITLEBAR | FCF_TASKLIST, "Plain", &client); // 100,100 300 x 200
+    std::vector<std::string> printed;
+    qel::headless::SetOutput([&](const std::string& line) { printed.push_back(line); });
+    struct Case {
+        std::string Script, Error; // "" when the script runs to its end
+    } cases[] = {
+        {"move 20 20\ndrop /pics/a.png\nprint title",
+         "line 2: the drop at 20,20 landed on no window"},
+        {"move 20 20\ndropcolor #404040\nprint title",
+         "line 2: the drop at 20,20 landed on no window"},
+        // The window refuses what it is offered, yet the drop found it.
+        {"move 200 200\ndrop /pics/a.png\ndropcolor #404040\nprint title", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script);
+        printed.clear();
+        std::string error;
+        EXPECT_EQ(qel::headless::RunScript(c.Script, &error), c.Error.empty());
+        EXPECT_EQ(error, c.Error);
+        EXPECT_EQ(printed.size(), c.Error.empty() ? 1u : 0u) << "the lines after a failed drop run";
+    }
+    qel::headless::SetOutput(nullptr);
 }

@@ -35,6 +35,8 @@ struct State {
     std::function<void(const std::string&)> Output;
     POINTL Pointer;
     bool PointerKnown = false;
+    int DropLine = 0;    // the script's drop the window system has yet to perform
+    std::string Failure; // why the script stopped before its end
 };
 
 State& St() {
@@ -77,6 +79,17 @@ void MoveTo(int32_t x, int32_t y) {
 void PressRelease(int button, int32_t x, int32_t y, bool fresh) {
     pm::HostMouse(pm::MouseAction::Press, button, x, y, fresh);
     pm::HostMouse(pm::MouseAction::Release, button, x, y);
+}
+
+// A drop that reaches no window ends the script, so that a script that forgot
+// its "move" cannot pass for the wrong reason.
+void HostDropMissed(int32_t x, int32_t y) {
+    State& s = St();
+    std::string why =
+        "the drop at " + std::to_string(x) + "," + std::to_string(y) + " landed on no window";
+    if (s.DropLine) why = "line " + std::to_string(s.DropLine) + ": " + why;
+    std::fprintf(stderr, "%s\n", why.c_str());
+    if (s.Failure.empty()) s.Failure = why;
 }
 
 // A file manager names what it drops in full.
@@ -153,7 +166,10 @@ bool Execute(const Command& c) {
         WinQueryPointerPos(HWND_DESKTOP, &p);
         bool queued = c.What == Command::Drop ? pm::HostDropFiles(p.x, p.y, AbsolutePaths(c.Paths))
                                               : pm::HostDropColour(p.x, p.y, c.Colour);
-        if (!queued) std::fprintf(stderr, "line %d: the drop was refused\n", c.Line);
+        if (queued)
+            s.DropLine = c.Line; // HostDropMissed names it
+        else
+            std::fprintf(stderr, "line %d: the drop was refused\n", c.Line);
         return queued;
     }
     }
@@ -200,6 +216,7 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
 
 void HostWait(uint64_t untilMs) {
     State& s = St();
+    s.DropLine = 0; // posted messages come first: a drop queued has been performed
     if (pm::BackgroundWork() > 0) {
         // Background work runs in real time; virtual time stands still meanwhile.
         std::unique_lock<std::mutex> g(s.Lock);
@@ -217,7 +234,7 @@ void HostWait(uint64_t untilMs) {
             s.Waiting = false;
             continue;
         }
-        if (s.Next >= s.Script.size()) break;
+        if (s.Next >= s.Script.size() || !s.Failure.empty()) break;
         const Command& c = s.Script[s.Next++];
         if (Execute(c)) return;
     }
@@ -253,6 +270,7 @@ bool Start(const host::Options& options, std::string& error) {
     s.Ops.Now = HostNow;
     s.Ops.Wait = HostWait;
     s.Ops.Wake = HostWake;
+    s.Ops.DropMissed = HostDropMissed;
     s.Clock = 0;
     s.PointerKnown = false;
     s.Script.clear();
@@ -260,6 +278,8 @@ bool Start(const host::Options& options, std::string& error) {
     s.Waiting = false;
     s.QuitAtEnd = true;
     s.Done = false;
+    s.DropLine = 0;
+    s.Failure.clear();
     if (!options.ScriptPath.empty()) {
         std::string text;
         if (!ReadScriptFile(options.ScriptPath, text, error)) return false;
@@ -276,6 +296,10 @@ void Stop() {
     pm::SetHost(nullptr);
 }
 
+bool Failed() {
+    return !St().Failure.empty();
+}
+
 bool RunScript(const std::string& text, std::string* error) {
     State& s = St();
     std::string why;
@@ -289,10 +313,15 @@ bool RunScript(const std::string& text, std::string* error) {
     s.Waiting = false;
     s.QuitAtEnd = false;
     s.Done = false;
+    s.DropLine = 0;
+    s.Failure.clear();
     QMSG q;
     while (true) {
         if (!WinGetMsg(1, &q, 0, 0, 0)) return false;
-        if (q.msg == WM_NULL && !q.hwnd && s.Done) return true;
+        if (q.msg == WM_NULL && !q.hwnd && s.Done) {
+            if (error) *error = s.Failure;
+            return s.Failure.empty();
+        }
         WinDispatchMsg(1, &q);
     }
 }

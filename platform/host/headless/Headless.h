@@ -15,10 +15,14 @@ namespace qel::headless {
 // the end of. False with a reason (unreadable or malformed script).
 bool Start(const host::Options& options, std::string& error);
 void Stop();
+// True when the script stopped short, having said why on standard error (a
+// drop that landed on no window).
+bool Failed();
 
 // Runs script lines now, pumping messages until they are done and the system is
 // idle (for tests that drive the window system in-process). False when WM_QUIT
-// arrived meanwhile.
+// arrived meanwhile, or with error set when the script is malformed or stopped
+// short as Failed says.
 bool RunScript(const std::string& text, std::string* error = nullptr);
 
 struct Image {

@@ -1,4 +1,5 @@
-// Parsing the headless script; every number is range-checked, every line is
+// Parsing the headless script: one table row per verb (its name, its kind and
+// the shape of its arguments); every number is range-checked, every line is
 // either a known command or an error naming the line.
 #include "platform/host/headless/Script.h"
 
@@ -116,6 +117,8 @@ bool ParseKey(std::string_view name, KeyStroke& out) {
     return false;
 }
 
+namespace {
+
 // "drop" paths: blank-separated, or in double quotes when they hold blanks.
 bool DropPaths(std::string_view rest, std::vector<std::string>& out) {
     constexpr size_t MaxPaths = 256;
@@ -144,145 +147,214 @@ bool DropPaths(std::string_view rest, std::vector<std::string>& out) {
     return !out.empty();
 }
 
+// One script line: its words without the comment (the verb first) and the
+// text as written, for arguments that may hold blanks.
+struct Line {
+    std::string_view Raw;  // without the line end
+    std::string_view Code; // without the comment
+    std::vector<std::string_view> Words;
+
+    // Everything after the verb in text, blanks around it trimmed.
+    std::string_view After(std::string_view text) const {
+        std::string_view r = text.substr(text.find(Words[0]) + Words[0].size());
+        while (!r.empty() && (r.front() == ' ' || r.front() == '\t'))
+            r.remove_prefix(1);
+        while (!r.empty() && (r.back() == ' ' || r.back() == '\t'))
+            r.remove_suffix(1);
+        return r;
+    }
+};
+
+struct Verb;
+// Reads a line's arguments into c (c.What is the verb's already): "" when they
+// fit, else why not.
+using Shape = std::string (*)(const Verb& verb, const Line& line, Command& c);
+
+struct Verb {
+    const char* Name;
+    Command::Kind What;
+    Shape Arguments;
+    bool HashIsArgument = false; // its first "#" belongs to the arguments, not a comment
+};
+
+std::string Nothing(const Verb& verb, const Line& line, Command&) {
+    return line.Words.size() == 1 ? "" : std::string(verb.Name) + " takes nothing";
+}
+
+std::string KeyName(const Verb&, const Line& line, Command& c) {
+    KeyStroke k;
+    if (line.Words.size() != 2 || !ParseKey(line.Words[1], k)) return "unknown key";
+    c.Keys.push_back(k);
+    return "";
+}
+
+// The rest of the line as written, "#" and all, one stroke per character.
+std::string Text(const Verb&, const Line& line, Command& c) {
+    for (char ch : line.After(line.Raw)) {
+        const uint8_t u = uint8_t(ch);
+        if (u < 0x20) return "control character in text";
+        KeyStroke k;
+        k.Char = u;
+        if (std::isupper(u)) k.Mods = KC_SHIFT;
+        if (u == ' ') k.VKey = VK_SPACE;
+        c.Keys.push_back(k);
+    }
+    return "";
+}
+
+// "X Y", then "right" when the verb takes a button.
+std::string Point(const Verb& verb, const Line& line, Command& c, bool button) {
+    const auto& w = line.Words;
+    int64_t x, y;
+    if (w.size() < 3 || !Number(w[1], -32768, 32767, x) || !Number(w[2], -32768, 32767, y))
+        return "expected X Y";
+    c.X = int32_t(x);
+    c.Y = int32_t(y);
+    if (w.size() == 4 && Lower(w[3]) == "right") {
+        if (!button) return std::string(verb.Name) + " takes no button";
+        c.Button = 2;
+        return "";
+    }
+    return w.size() == 3 ? "" : "unexpected words after X Y";
+}
+
+std::string Place(const Verb& verb, const Line& line, Command& c) {
+    return Point(verb, line, c, false);
+}
+
+std::string PlaceAndButton(const Verb& verb, const Line& line, Command& c) {
+    return Point(verb, line, c, true);
+}
+
+// "DX DY [Ctrl+Shift…]": steps right and up at the pointer, the modifiers held.
+std::string Steps(const Verb&, const Line& line, Command& c) {
+    const auto& w = line.Words;
+    int64_t right, up;
+    if (w.size() < 3 || w.size() > 4 || !Number(w[1], -1000, 1000, right) ||
+        !Number(w[2], -1000, 1000, up))
+        return "expected wheel DX DY and the modifiers held, if any";
+    KeyStroke held;
+    if (w.size() == 4) {
+        // Names joined by "+", none of them empty.
+        const std::string_view mods = w[3];
+        for (size_t from = 0; from <= mods.size();) {
+            const size_t plus = std::min(mods.find('+', from), mods.size());
+            const uint16_t mod = Modifier(mods.substr(from, plus - from));
+            if (!mod) return "unknown modifier in \"" + std::string(mods) + "\"";
+            held.Mods |= mod;
+            from = plus + 1;
+        }
+    }
+    c.Right = int32_t(right);
+    c.Up = int32_t(up);
+    c.Keys.push_back(held);
+    return "";
+}
+
+std::string Milliseconds(const Verb&, const Line& line, Command& c) {
+    int64_t ms;
+    if (line.Words.size() != 2 || !Number(line.Words[1], 0, 86'400'000, ms))
+        return "expected milliseconds";
+    c.Ms = uint32_t(ms);
+    return "";
+}
+
+// The rest of the line as written: a file name may hold blanks and "#".
+std::string FileName(const Verb&, const Line& line, Command& c) {
+    c.Text = line.After(line.Raw);
+    return c.Text.empty() ? "expected a file name" : "";
+}
+
+std::string TitleOrTree(const Verb&, const Line& line, Command& c) {
+    const std::string what = line.Words.size() == 2 ? Lower(line.Words[1]) : "";
+    if (what == "title")
+        c.What = Command::PrintTitle;
+    else if (what == "tree")
+        c.What = Command::PrintTree;
+    else
+        return "print title or print tree";
+    return "";
+}
+
+std::string Paths(const Verb&, const Line& line, Command& c) {
+    const std::string_view code = line.Code;
+    if (!DropPaths(code.substr(code.find(line.Words[0]) + line.Words[0].size()), c.Paths))
+        return "expected paths, a path with blanks in double quotes";
+    return "";
+}
+
+std::string Colour(const Verb&, const Line& line, Command& c) {
+    const std::string_view v = line.Words.size() == 2 ? line.Words[1] : std::string_view();
+    if (v.size() != 7 || v[0] != '#' ||
+        !std::all_of(v.begin() + 1, v.end(), [](char ch) { return std::isxdigit(uint8_t(ch)); }))
+        return "expected #RRGGBB";
+    c.Colour = uint32_t(std::stoul(std::string(v.substr(1)), nullptr, 16));
+    return "";
+}
+
+// Every verb, matched without regard to case. What a command does when it runs
+// is Headless.cpp's Execute, one case per kind.
+const Verb Verbs[] = {
+    {"key", Command::Key, KeyName},
+    {"type", Command::Type, Text},
+    {"move", Command::Move, Place},
+    {"click", Command::Click, PlaceAndButton},
+    {"dblclick", Command::DblClick, PlaceAndButton},
+    {"press", Command::Press, PlaceAndButton},
+    {"release", Command::Release, PlaceAndButton},
+    {"wheel", Command::Wheel, Steps},
+    {"wait", Command::Wait, Milliseconds},
+    {"idle", Command::Idle, Nothing},
+    {"screenshot", Command::Screenshot, FileName},
+    {"print", Command::PrintTitle, TitleOrTree}, // or PrintTree, as its word says
+    {"drop", Command::Drop, Paths},
+    {"dropcolor", Command::DropColor, Colour, true},
+};
+
+const Verb* FindVerb(std::string_view word) {
+    const std::string name = Lower(word);
+    for (const Verb& v : Verbs)
+        if (name == v.Name) return &v;
+    return nullptr;
+}
+
+// Splits raw into its words, the comment dropped; the verb decides where that starts.
+Line Split(std::string_view raw) {
+    Line line{raw, raw, {}};
+    const auto first = Words(raw);
+    const Verb* verb = first.empty() ? nullptr : FindVerb(first[0]);
+    const size_t skip = verb && verb->HashIsArgument ? raw.find('#') + 1 : 0;
+    const size_t hash = skip ? raw.find('#', skip) : raw.find('#');
+    if (hash != std::string_view::npos) line.Code = raw.substr(0, hash);
+    line.Words = Words(line.Code);
+    return line;
+}
+
+} // namespace
+
 bool ParseScript(std::string_view text, std::vector<Command>& out, std::string& error) {
     out.clear();
     int lineNo = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
+    for (size_t start = 0; start <= text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view raw = text.substr(start, end - start);
         start = end + 1;
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        // "#" starts a comment, except in "dropcolor #RRGGBB".
-        std::string_view line = raw;
-        auto words0 = Words(line);
-        bool colourLine = !words0.empty() && Lower(words0[0]) == "dropcolor";
-        size_t hash = colourLine ? line.find('#', line.find('#') + 1) : line.find('#');
-        if (hash != std::string_view::npos) line = line.substr(0, hash);
-        auto w = Words(line);
-        if (w.empty()) {
-            if (end == text.size()) break;
-            continue;
-        }
-        auto fail = [&](const std::string& why) {
-            error = "line " + std::to_string(lineNo) + ": " + why;
-            return false;
-        };
+        const Line line = Split(raw);
+        if (line.Words.empty()) continue;
+        const Verb* verb = FindVerb(line.Words[0]);
         Command c;
         c.Line = lineNo;
-        std::string verb = Lower(w[0]);
-        auto point = [&](size_t at) {
-            int64_t x, y;
-            if (w.size() <= at + 1 || !Number(w[at], -32768, 32767, x) ||
-                !Number(w[at + 1], -32768, 32767, y))
-                return false;
-            c.X = int32_t(x);
-            c.Y = int32_t(y);
-            return true;
-        };
-        auto rest = [&]() {
-            // Everything after the verb, as written (a path or text may hold blanks).
-            size_t p = raw.find(w[0]) + w[0].size();
-            std::string_view r = raw.substr(p);
-            while (!r.empty() && (r.front() == ' ' || r.front() == '\t'))
-                r.remove_prefix(1);
-            while (!r.empty() && (r.back() == ' ' || r.back() == '\t'))
-                r.remove_suffix(1);
-            return std::string(r);
-        };
-        if (verb == "key") {
-            KeyStroke k;
-            if (w.size() != 2 || !ParseKey(w[1], k)) return fail("unknown key");
-            c.What = Command::Key;
-            c.Keys.push_back(k);
-        } else if (verb == "type") {
-            c.What = Command::Type;
-            std::string t = rest();
-            for (char ch : t) {
-                uint8_t u = uint8_t(ch);
-                if (u < 0x20) return fail("control character in text");
-                KeyStroke k;
-                k.Char = u;
-                if (std::isupper(u)) k.Mods = KC_SHIFT;
-                if (u == ' ') k.VKey = VK_SPACE;
-                c.Keys.push_back(k);
-            }
-        } else if (verb == "move" || verb == "click" || verb == "dblclick" || verb == "press" ||
-                   verb == "release") {
-            if (!point(1)) return fail("expected X Y");
-            size_t extra = 3;
-            if (w.size() == 4 && Lower(w[3]) == "right") {
-                c.Button = 2;
-                extra = 4;
-            }
-            if (w.size() != extra) return fail("unexpected words after X Y");
-            c.What = verb == "move"       ? Command::Move
-                     : verb == "click"    ? Command::Click
-                     : verb == "dblclick" ? Command::DblClick
-                     : verb == "press"    ? Command::Press
-                                          : Command::Release;
-            if (c.What == Command::Move && c.Button == 2) return fail("move takes no button");
-        } else if (verb == "wheel") {
-            // "wheel DX DY [Ctrl+Shift…]": steps right and up at the pointer.
-            int64_t right, up;
-            if (w.size() < 3 || w.size() > 4 || !Number(w[1], -1000, 1000, right) ||
-                !Number(w[2], -1000, 1000, up))
-                return fail("expected wheel DX DY and the modifiers held, if any");
-            KeyStroke held;
-            if (w.size() == 4) {
-                // Names joined by "+", none of them empty.
-                std::string_view mods = w[3];
-                for (size_t from = 0; from <= mods.size();) {
-                    const size_t plus = std::min(mods.find('+', from), mods.size());
-                    const uint16_t mod = Modifier(mods.substr(from, plus - from));
-                    if (!mod) return fail("unknown modifier in \"" + std::string(mods) + "\"");
-                    held.Mods |= mod;
-                    from = plus + 1;
-                }
-            }
-            c.What = Command::Wheel;
-            c.Right = int32_t(right);
-            c.Up = int32_t(up);
-            c.Keys.push_back(held);
-        } else if (verb == "wait") {
-            int64_t ms;
-            if (w.size() != 2 || !Number(w[1], 0, 86'400'000, ms))
-                return fail("expected milliseconds");
-            c.What = Command::Wait;
-            c.Ms = uint32_t(ms);
-        } else if (verb == "idle") {
-            if (w.size() != 1) return fail("idle takes nothing");
-            c.What = Command::Idle;
-        } else if (verb == "screenshot") {
-            c.Text = rest();
-            if (c.Text.empty()) return fail("expected a file name");
-            c.What = Command::Screenshot;
-        } else if (verb == "print") {
-            std::string what = w.size() == 2 ? Lower(w[1]) : "";
-            if (what == "title")
-                c.What = Command::PrintTitle;
-            else if (what == "tree")
-                c.What = Command::PrintTree;
-            else
-                return fail("print title or print tree");
-        } else if (verb == "drop") {
-            if (!DropPaths(line.substr(line.find(w[0]) + w[0].size()), c.Paths))
-                return fail("expected paths, a path with blanks in double quotes");
-            c.What = Command::Drop;
-        } else if (verb == "dropcolor") {
-            std::string_view v = w.size() == 2 ? w[1] : std::string_view();
-            if (v.size() != 7 || v[0] != '#' || !std::all_of(v.begin() + 1, v.end(), [](char ch) {
-                    return std::isxdigit(uint8_t(ch));
-                }))
-                return fail("expected #RRGGBB");
-            c.What = Command::DropColor;
-            c.Colour = uint32_t(std::stoul(std::string(v.substr(1)), nullptr, 16));
-        } else
-            return fail("unknown command \"" + std::string(w[0]) + "\"");
+        if (verb) c.What = verb->What;
+        const std::string why = verb ? verb->Arguments(*verb, line, c)
+                                     : "unknown command \"" + std::string(line.Words[0]) + "\"";
+        if (!why.empty()) {
+            error = "line " + std::to_string(lineNo) + ": " + why;
+            return false;
+        }
         out.push_back(std::move(c));
-        if (end == text.size()) break;
     }
     return true;
 }
