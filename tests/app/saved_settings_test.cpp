@@ -236,11 +236,15 @@ TEST_F(SavedSettingsTest, UnusableFileLetsStartAndExitGoOnWithOneLine) {
 }
 
 TEST_F(SavedSettingsTest, DefaultFileLivesBesideTheProgramOrInTheUsersFolder) {
-    const std::string open = T.Folder("bin") + "/", shut = T.Folder("shut") + "/",
-                      locked = T.Folder("locked") + "/";
-    T.File("shut/qelcfg.xml", EmptyFile);
+    const std::string reachable =
+        qel::test::FolderTheOrdinaryUserCanEnter(std::filesystem::temp_directory_path());
+    ASSERT_FALSE(reachable.empty()) << "no temporary folder an ordinary user can enter";
+    const TempTree U(reachable);
+    const std::string open = U.Folder("bin") + "/", shut = U.Folder("shut") + "/",
+                      locked = U.Folder("locked") + "/";
+    U.File("shut/qelcfg.xml", EmptyFile);
     EXPECT_EQ(DefaultConfigFileFor(open, "/x", "/h"), open + "qelcfg.xml");
-    ASSERT_EQ(::chmod(T.Root.c_str(), 0755), 0); // an ordinary user may look inside
+    ASSERT_EQ(::chmod(U.Root.c_str(), 0755), 0); // an ordinary user may look inside
     ASSERT_EQ(::chmod(shut.c_str(), 0555), 0);
     ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
     const struct {

@@ -30,7 +30,11 @@ const char* const EmptyFile = "<?xml version=\"1.0\"?>\r\n<CONFIG/>\r\n";
 class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "qelcfgXXXXXX";
+        // Some tests look at the folder as an ordinary user.
+        std::string base = qel::test::FolderTheOrdinaryUserCanEnter(::testing::TempDir());
+        ASSERT_FALSE(base.empty()) << "no temporary folder an ordinary user can enter";
+        if (base.back() != '/') base += '/';
+        std::string pattern = base + "qelcfgXXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         Dir = pattern;
         Path = Dir + "/qelcfg.xml";
