@@ -5,9 +5,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <limits>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +77,87 @@ int CreateBeside(const std::string& target, std::string& tempName) {
     return -1;
 }
 
+// "." BASE "." PID "." N "." STAMP ".tmp" as CreateBeside names it: the
+// writer's process id, or 0 for any other name.
+pid_t TempFileWriter(std::string_view name, std::string_view base) {
+    if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base ||
+        name[base.size() + 1] != '.')
+        return 0;
+    name.remove_prefix(base.size() + 2);
+    // The widest each number gets: a process id, an unsigned counter, the stamp.
+    constexpr size_t widest[] = {10, 10, 6};
+    uint64_t pid = 0;
+    for (size_t field = 0; field < 3; ++field) {
+        const size_t dot = name.find('.');
+        const std::string_view digits = name.substr(0, dot);
+        if (dot == std::string_view::npos || digits.empty() || digits.size() > widest[field] ||
+            (digits.size() > 1 && digits[0] == '0'))
+            return 0;
+        uint64_t value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return 0;
+            value = value * 10 + uint64_t(c - '0');
+        }
+        if (field == 0) pid = value;
+        name.remove_prefix(dot + 1);
+    }
+    if (name != "tmp" || pid == 0 || pid > uint64_t(std::numeric_limits<pid_t>::max())) return 0;
+    return pid_t(pid);
+}
+
+// A process id can be in use again: a process that started after the file was
+// last written is not the one that wrote it, and a zombie writes no more.
+bool WriterIsGone(pid_t pid, const struct stat& temp) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    char text[1024];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return false;
+    text[got] = '\0';
+    // "PID (COMMAND) STATE PPID ..." with the start time, in clock ticks after
+    // boot, the 22nd field; the command may hold blanks and parentheses.
+    const char* after = std::strrchr(text, ')');
+    if (!after) return false;
+    char state = 0;
+    unsigned long long started = 0;
+    if (std::sscanf(after + 1,
+                    " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s "
+                    "%*s %*s %*s %llu",
+                    &state, &started) != 2)
+        return false;
+    if (state == 'Z' || state == 'X') return true;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    timespec now, sinceBoot;
+    if (ticks <= 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
+        return false;
+    const double startedAt = double(now.tv_sec - sinceBoot.tv_sec) +
+                             double(now.tv_nsec - sinceBoot.tv_nsec) * 1e-9 +
+                             double(started) / double(ticks);
+    const double written = double(temp.st_mtim.tv_sec) + double(temp.st_mtim.tv_nsec) * 1e-9;
+    // The margin covers the clocks' steps and the tick's grain.
+    return startedAt > written + 2.0;
+}
+
+// A writer killed between creating its temporary file and the rename leaves
+// the file behind; once that writer is gone nobody else will remove it.
+void RemoveLeftovers(const std::string& target) {
+    const std::string base = target.substr(target.rfind('/') + 1);
+    DIR* folder = ::opendir(FolderOf(target).c_str());
+    if (!folder) return;
+    const int fd = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const pid_t writer = TempFileWriter(entry->d_name, base);
+        struct stat st;
+        if (writer != 0 && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && WriterIsGone(writer, st))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
 } // namespace
 
 void ReplaceFile(const std::string& name, std::string_view bytes, std::optional<unsigned> mode) {
@@ -108,6 +195,7 @@ void ReplaceFile(const std::string& name, std::string_view bytes, std::optional<
         ::fsync(folder);
         ::close(folder);
     }
+    RemoveLeftovers(target);
 }
 
 } // namespace qel::config

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,9 +15,61 @@
 
 namespace qel {
 
-[[noreturn]] static void CannotRead(const std::string& name, int error) {
+namespace {
+
+[[noreturn]] void CannotRead(const std::string& name, int error) {
     throw os::IoError(error, "Cannot read file " + name + ": " + std::strerror(error));
 }
+
+[[noreturn]] void CannotWrite(const std::string& name, int error) {
+    throw os::IoError(error, "Cannot write file " + name + ": " + std::strerror(error));
+}
+
+// True when `name` is a plain file holding exactly `bytes`.
+bool Holds(const std::string& name, const std::string& bytes) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_size == static_cast<off_t>(bytes.size());
+    std::string there(same ? bytes.size() : 0, '\0');
+    for (size_t done = 0; same && done < there.size();) {
+        const ssize_t got = ::read(fd, there.data() + done, there.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0)
+            same = false;
+        else
+            done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return same && there == bytes;
+}
+
+// `kept` gets `bytes`; the copies before it move one generation up to
+// kept.1 ... kept.N and the oldest is dropped. Only files and links move, so
+// nothing else of the user's is renamed or lost; a copy of the same bytes is
+// not kept twice. Throws os::IoError.
+void KeepCopy(const std::string& kept, const std::string& bytes, unsigned mode) {
+    if (Holds(kept, bytes)) return; // the same file met again (it could not be replaced)
+    std::vector<std::string> names{kept};
+    for (int i = 1; i <= TXMLConfig::BackupGenerations; ++i)
+        names.push_back(kept + "." + std::to_string(i));
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            CannotWrite(name, errno);
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            CannotWrite(name, S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+    }
+    for (size_t i = names.size() - 1; i > 0; --i)
+        if (::rename(names[i - 1].c_str(), names[i].c_str()) != 0 && errno != ENOENT)
+            CannotWrite(names[i], errno);
+    config::ReplaceFile(kept, bytes, mode);
+}
+
+} // namespace
 
 int32_t TextToInteger(const std::string& text) {
     if (const std::optional<int32_t> value = ParseInteger(text, StoreBlanks)) return *value;
@@ -45,7 +98,8 @@ TXMLConfig::TXMLConfig(const std::string& fileName) : Name(fileName) {
     std::string bytes(static_cast<size_t>(size), '\0');
     file.ReadExact(bytes.data(), bytes.size());
     file.Close();
-    xml::ParseOutcome parsed = xml::ParseDocument(bytes, fileName);
+    // Another program's file is not ours to rewrite, like a malformed one.
+    xml::ParseOutcome parsed = xml::ParseDocument(bytes, fileName, "CONFIG");
     if (parsed.Doc) {
         Doc = std::move(*parsed.Doc);
         return;
@@ -55,7 +109,7 @@ TXMLConfig::TXMLConfig(const std::string& fileName) : Name(fileName) {
     const std::string kept = fileName + BackupSuffix;
     std::string warning = "Warning: XML config parsing error: " + parsed.Error;
     try {
-        config::ReplaceFile(kept, bytes, st.st_mode & 07777);
+        KeepCopy(kept, bytes, st.st_mode & 07777);
     } catch (const os::IoError&) {
         std::cout << warning << std::endl;
         throw;

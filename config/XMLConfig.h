@@ -26,16 +26,20 @@ class TXMLConfig {
     static constexpr int64_t MaxFileSize = 1 << 20;
     // A malformed file's copy: its name with this appended.
     static constexpr const char* BackupSuffix = ".bak";
+    // Older copies kept besides: NAME.bak.1 (the one before) to NAME.bak.5.
+    static constexpr int BackupGenerations = 5;
 
     // Loads `fileName` when it can be parsed; a missing or empty file starts
     // with an empty "CONFIG" element. A file that exists but cannot be read
     // (no permission, not a plain file, over MaxFileSize, a read error) throws
     // qel::os::IoError, so no store exists that would replace it. A malformed
-    // file is first copied, bytes and permission bits, to NAME.bak (one
-    // generation), then one warning line naming the copy goes to standard
-    // output and the store starts empty; when the copy cannot be written the
-    // warning comes without it and the IoError is thrown. Never writes the
-    // file itself.
+    // file, or one whose document element is not "CONFIG", is first copied,
+    // bytes and permission bits, to NAME.bak (the copies before it move to
+    // NAME.bak.1 and on, the oldest beyond BackupGenerations is dropped; the
+    // same bytes as NAME.bak are not copied again), then one warning line
+    // naming the copy goes to standard output and the store starts empty;
+    // when the copy cannot be written the warning comes without it and the
+    // IoError is thrown. Never writes the file itself.
     explicit TXMLConfig(const std::string& fileName);
     static TXMLConfig OpenConfig(const std::string& fileName) { return TXMLConfig(fileName); }
 

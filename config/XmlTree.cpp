@@ -238,11 +238,12 @@ struct Builder {
     Document Doc;
     std::vector<Element*> Open; // the element being filled is at the back
     bool HasRoot = false;
+    std::string_view RootName; // empty: any
     std::string AbortReason;
     XML_Index AbortIndex = 0;
 
-    void Abort(const char* reason) {
-        AbortReason = reason;
+    void Abort(std::string reason) {
+        AbortReason = std::move(reason);
         AbortIndex = XML_GetCurrentByteIndex(Parser);
         XML_StopParser(Parser, XML_FALSE);
     }
@@ -259,6 +260,10 @@ struct Builder {
         }
         Element* element;
         if (b.Open.empty()) {
+            if (!b.RootName.empty() && ToBytes(name) != b.RootName) {
+                b.Abort("Document element is not " + std::string(b.RootName));
+                return;
+            }
             element = &b.Doc.Root; // expat allows only one document element
             b.HasRoot = true;
         } else {
@@ -284,7 +289,8 @@ struct Builder {
 
 } // namespace
 
-ParseOutcome ParseDocument(std::string_view bytes, const std::string& fileName) {
+ParseOutcome ParseDocument(std::string_view bytes, const std::string& fileName,
+                           std::string_view rootName) {
     bytes = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
     const Prepared text = Prepare(bytes);
 
@@ -298,6 +304,7 @@ ParseOutcome ParseDocument(std::string_view bytes, const std::string& fileName) 
         XML_Parser parser = XML_ParserCreate("ISO-8859-1");
         if (!parser) throw std::bad_alloc();
         b.Parser = parser;
+        b.RootName = rootName;
         XML_SetUserData(parser, &b);
         XML_SetXmlDeclHandler(parser, &Builder::OnDeclaration);
         XML_SetElementHandler(parser, &Builder::OnStart, &Builder::OnEnd);

@@ -35,8 +35,10 @@ struct ParseOutcome {
     std::string Error;           // otherwise "In NAME (line L pos C): reason"
 };
 
-// Parses a file's bytes (up to the first zero byte) as ISO-8859-1.
-ParseOutcome ParseDocument(std::string_view bytes, const std::string& fileName);
+// Parses a file's bytes (up to the first zero byte) as ISO-8859-1. With a
+// `rootName`, a document element of another name is an error at its start tag.
+ParseOutcome ParseDocument(std::string_view bytes, const std::string& fileName,
+                           std::string_view rootName = {});
 
 // The on-disk form: CR LF line ends, two blanks per level, `"` and `&` escaped.
 std::string WriteDocument(const Document& doc);

@@ -200,15 +200,27 @@ TEST_F(SavedSettingsTest, GeometryWithTheTitleBarOffTheDesktopIsPulledBack) {
 }
 
 TEST_F(SavedSettingsTest, MalformedFileIsKeptBesideTheDefaults) {
-    const std::string broken = "<CONFIG>\n  <qel>\n    <window x=\"10\"/>\n";
-    Write(broken);
-    const auto [out, err] = Output(LoadSettings);
-    EXPECT_EQ(Window(), Defaults);
-    EXPECT_EQ(out, "Warning: XML config parsing error: In " + File +
-                       " (line 4 pos 1): no element found; the file is kept as " + File + ".bak\n");
-    EXPECT_EQ(err, "");
-    EXPECT_EQ(Read(File + ".bak"), broken);
-    EXPECT_EQ(Read(File), EmptyFile);
+    // One start after another, each on a file it cannot use: a cut file, then
+    // another program's (--config naming the wrong file). Each is kept, the
+    // earlier copy one generation up.
+    const struct {
+        std::string text, where;
+    } cases[] = {
+        {"<CONFIG>\n  <qel>\n    <window x=\"10\"/>\n", "(line 4 pos 1): no element found"},
+        {"<?xml version=\"1.0\"?>\n<session><window x=\"10\"/></session>\n",
+         "(line 2 pos 1): Document element is not CONFIG"},
+    };
+    for (const auto& c : cases) {
+        Write(c.text);
+        const auto [out, err] = Output(LoadSettings);
+        EXPECT_EQ(Window(), Defaults) << c.text;
+        EXPECT_EQ(out, "Warning: XML config parsing error: In " + File + " " + c.where +
+                           "; the file is kept as " + File + ".bak\n");
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(Read(File + ".bak"), c.text);
+        EXPECT_EQ(Read(File), EmptyFile);
+    }
+    EXPECT_EQ(Read(File + ".bak.1"), cases[0].text);
 }
 
 TEST_F(SavedSettingsTest, UnusableFileLetsStartAndExitGoOnWithOneLine) {
@@ -236,11 +248,15 @@ TEST_F(SavedSettingsTest, UnusableFileLetsStartAndExitGoOnWithOneLine) {
 }
 
 TEST_F(SavedSettingsTest, DefaultFileLivesBesideTheProgramOrInTheUsersFolder) {
-    const std::string open = T.Folder("bin") + "/", shut = T.Folder("shut") + "/",
-                      locked = T.Folder("locked") + "/";
-    T.File("shut/qelcfg.xml", EmptyFile);
+    const std::string reachable =
+        qel::test::FolderTheOrdinaryUserCanEnter(std::filesystem::temp_directory_path());
+    ASSERT_FALSE(reachable.empty()) << "no temporary folder an ordinary user can enter";
+    const TempTree U(reachable);
+    const std::string open = U.Folder("bin") + "/", shut = U.Folder("shut") + "/",
+                      locked = U.Folder("locked") + "/";
+    U.File("shut/qelcfg.xml", EmptyFile);
     EXPECT_EQ(DefaultConfigFileFor(open, "/x", "/h"), open + "qelcfg.xml");
-    ASSERT_EQ(::chmod(T.Root.c_str(), 0755), 0); // an ordinary user may look inside
+    ASSERT_EQ(::chmod(U.Root.c_str(), 0755), 0); // an ordinary user may look inside
     ASSERT_EQ(::chmod(shut.c_str(), 0555), 0);
     ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
     const struct {

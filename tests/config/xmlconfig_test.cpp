@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using qel::ConvertError;
@@ -30,7 +33,11 @@ const char* const EmptyFile = "<?xml version=\"1.0\"?>\r\n<CONFIG/>\r\n";
 class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "qelcfgXXXXXX";
+        // Some tests look at the folder as an ordinary user.
+        std::string base = qel::test::FolderTheOrdinaryUserCanEnter(::testing::TempDir());
+        ASSERT_FALSE(base.empty()) << "no temporary folder an ordinary user can enter";
+        if (base.back() != '/') base += '/';
+        std::string pattern = base + "qelcfgXXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         Dir = pattern;
         Path = Dir + "/qelcfg.xml";
@@ -209,8 +216,6 @@ TEST_F(ConfigTest, LoadedFilesComeBackInCanonicalForm) {
          "<CONFIG v=\"&lt;&gt;&apos;&#233;&#x41;\xE9\" u=\"&#x20AC;\"/>",
          "<?xml version=\"1.0\"?>\r\n<CONFIG v=\"<>'\xE9"
          "A\xE9\" u=\"\xE2\x82\xAC\"/>\r\n"},
-        {"a foreign root gets no second element", "<settings a=\"1\"><b/></settings>",
-         "<?xml version=\"1.0\"?>\r\n<settings a=\"1\">\r\n  <b/>\r\n</settings>\r\n"},
         {"a zero byte ends the text", std::string("<CONFIG/>\0<junk", 15), EmptyFile},
         {"tabs and line ends in a value kept", "<CONFIG v=\"a\tb\r\nc\nd\re\"/>",
          "<?xml version=\"1.0\"?>\r\n<CONFIG v=\"a\tb\r\nc\nd\re\"/>\r\n"},
@@ -221,17 +226,8 @@ TEST_F(ConfigTest, LoadedFilesComeBackInCanonicalForm) {
     }
 }
 
-TEST_F(ConfigTest, ForeignRootIsAddressed) {
-    Write(Path, "<settings a=\"1\"/>");
-    TXMLConfig store(Path);
-    EXPECT_EQ(store.GetString("a", ""), "1");
-    store.SetString("qel/x", "2");
-    EXPECT_EQ(store.ConfigText(), "<?xml version=\"1.0\"?>\r\n<settings a=\"1\">\r\n"
-                                  "  <qel x=\"2\"/>\r\n</settings>\r\n");
-}
-
 TEST_F(ConfigTest, MalformedFilesWarnOnceAndAreReplacedButKept) {
-    std::string deep;
+    std::string deep = "<CONFIG>";
     for (int i = 0; i < 300; ++i)
         deep += "<a>";
     const struct {
@@ -248,7 +244,11 @@ TEST_F(ConfigTest, MalformedFilesWarnOnceAndAreReplacedButKept) {
          "(line 1 pos 30): Entity declarations are not supported"},
         {"<CONFIG x=\"<<<\"\n y=\"1\" y=\"2\"/>", "(line 2 pos 8): duplicate attribute"},
         {"<CONFIG x=\"a\nb\t<c\" x=\"2\"/>", "(line 2 pos 7): duplicate attribute"},
-        {deep, "(line 1 pos 769): Elements nested too deeply"},
+        {deep, "(line 1 pos 774): Elements nested too deeply"},
+        // Another program's file, or a hand-made one, is not rewritten unseen either.
+        {"<settings a=\"1\"><b/></settings>", "(line 1 pos 1): Document element is not CONFIG"},
+        {"<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n  <config/>\r\n",
+         "(line 3 pos 3): Document element is not CONFIG"},
     };
     const std::string kept = Path + ".bak";
     for (const auto& c : cases) {
@@ -264,24 +264,140 @@ TEST_F(ConfigTest, MalformedFilesWarnOnceAndAreReplacedButKept) {
                       "; the file is kept as " + kept + "\n")
             << c.in;
         EXPECT_EQ(Read(Path), EmptyFile) << c.in;
-        EXPECT_EQ(Read(kept), c.in) << c.in; // one generation: the latest malformed file
+        EXPECT_EQ(Read(kept), c.in) << c.in;
         struct stat st;
         ASSERT_EQ(::stat(kept.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0604u); // as private as the file it copies
     }
-    EXPECT_EQ(Entries(Dir), (std::vector<std::string>{"qelcfg.xml", "qelcfg.xml.bak"}));
+    // The latest in NAME.bak, the five before it in NAME.bak.1 to .5, older ones dropped.
+    const size_t count = std::size(cases);
+    std::vector<std::string> names{"qelcfg.xml", "qelcfg.xml.bak"};
+    for (size_t i = 1; i <= 5; ++i) {
+        EXPECT_EQ(Read(kept + "." + std::to_string(i)), cases[count - 1 - i].in) << i;
+        names.push_back("qelcfg.xml.bak." + std::to_string(i));
+    }
+    EXPECT_EQ(Entries(Dir), names);
 
-    // Where no copy can be made, the malformed file stays as it is.
+    // The same bytes met again (a file that could not be replaced) are not kept twice.
+    const std::string warning =
+        "Warning: XML config parsing error: In " + Path + " (line 2 pos 1): no element found";
     const std::string broken = "<CONFIG>\n";
-    Write(Path, broken);
-    std::filesystem::remove(kept);
-    ASSERT_EQ(::mkdir(kept.c_str(), 0755), 0);
-    ::testing::internal::CaptureStdout();
-    EXPECT_THROW(TXMLConfig{Path}, qel::os::IoError);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Warning: XML config parsing error: In " +
-                                                            Path +
-                                                            " (line 2 pos 1): no element found\n");
-    EXPECT_EQ(Read(Path), broken);
+    EXPECT_EQ(Rewrite(broken), warning + "; the file is kept as " + kept + "\n");
+    EXPECT_EQ(Read(kept), broken);
+    EXPECT_EQ(Read(kept + ".1"), cases[count - 1].in);
+    EXPECT_EQ(Rewrite(broken), warning + "; the file is kept as " + kept + "\n");
+    EXPECT_EQ(Read(kept + ".1"), cases[count - 1].in);
+    EXPECT_EQ(Entries(Dir), names);
+
+    // Where no copy can be made, or an older one would have to make way for a
+    // folder, nothing moves and the malformed file stays as it is.
+    const std::string other = "<CONFIG>\n\n";
+    for (const std::string& folder : {kept, kept + ".3"}) {
+        const std::string before = Read(kept + ".1");
+        std::filesystem::remove(folder);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        Write(Path, other);
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(TXMLConfig{Path}, qel::os::IoError) << folder;
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "Warning: XML config parsing error: In " + Path +
+                      " (line 3 pos 1): no element found\n")
+            << folder;
+        EXPECT_EQ(Read(Path), other) << folder;
+        EXPECT_EQ(Read(kept + ".1"), before) << folder;
+        EXPECT_EQ(Entries(Dir), names) << folder;
+        ASSERT_EQ(::rmdir(folder.c_str()), 0);
+        Write(folder, "kept");
+    }
+}
+
+// A writer that the file size limit stops in the middle of writing its
+// temporary file: killed by SIGXFSZ, or, with `stay`, kept alive there until
+// it is killed. Returns its process id once the temporary file exists.
+pid_t WriterStoppedInItsSave(const std::string& path, bool stay) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        static int signalTo;
+        signalTo = ready[1];
+        const rlimit none{0, 0}, oneByte{1, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_CORE, &none);
+        if (stay)
+            ::signal(SIGXFSZ, [](int) {
+                const char byte = 1;
+                if (::write(signalTo, &byte, 1) == 1)
+                    for (;;)
+                        ::pause();
+                std::_Exit(4);
+            });
+        ::setrlimit(RLIMIT_FSIZE, &oneByte);
+        try {
+            TXMLConfig(path).CloseConfig();
+        } catch (...) {
+        }
+        std::_Exit(5);
+    }
+    ::close(ready[1]);
+    char byte;
+    const bool waiting = stay && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!stay) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGXFSZ) return -1;
+    }
+    return stay && !waiting ? -1 : child;
+}
+
+TEST_F(ConfigTest, TemporaryFilesOfWritersThatAreGoneGoWithTheNextSave) {
+    const pid_t killed = WriterStoppedInItsSave(Path, false);
+    ASSERT_GT(killed, 0);
+    const pid_t stopped = WriterStoppedInItsSave(Path, true);
+    ASSERT_GT(stopped, 0);
+    const std::vector<std::string> leftovers = Entries(Dir);
+    ASSERT_EQ(leftovers.size(), 2u); // one from each writer, nothing replaced yet
+    std::string left, live;
+    for (const std::string& name : leftovers)
+        (name.starts_with(".qelcfg.xml." + std::to_string(killed) + ".") ? left : live) = name;
+    ASSERT_TRUE(left.ends_with(".tmp") && live.ends_with(".tmp")) << left << " " << live;
+
+    // Alive, but started long after the file was written: its id came back in use.
+    const std::string reused = ".qelcfg.xml." + std::to_string(::getpid()) + ".3.17.tmp";
+    Write(Dir + "/" + reused, "<CONFIG");
+    const timespec year2000[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (Dir + "/" + reused).c_str(), year2000, 0), 0);
+
+    // Names like the writer's, of the killed writer, that are not its files.
+    const std::string p = std::to_string(killed);
+    std::vector<std::string> others = {
+        ".other.xml." + p + ".0.5.tmp",      "qelcfg.xml." + p + ".0.5.tmp",
+        ".qelcfg.xml." + p + ".0.5.tmp.bak", ".qelcfg.xml." + p + ".0.tmp",
+        ".qelcfg.xml." + p + ".0.5.6.tmp",   ".qelcfg.xml." + p + ".x.5.tmp",
+        ".qelcfg.xml." + p + "..5.tmp",      ".qelcfg.xml." + p + ".0.1234567.tmp",
+        ".qelcfg.xml.0" + p + ".0.5.tmp",    ".qelcfg.xml." + p + ".0.5.TMP",
+        ".qelcfg.xml.-" + p + ".0.5.tmp",    ".qelcfg.xml.0.0.5.tmp",
+        ".qelcfg.xml" + p + ".0.5.tmp",      ".qelcfg.xml.99999999999.0.5.tmp",
+    };
+    for (const std::string& name : others)
+        Write(Dir + "/" + name, "x");
+    ASSERT_EQ(::mkdir((Dir + "/.qelcfg.xml." + p + ".1.5.tmp").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("qelcfg.xml", (Dir + "/.qelcfg.xml." + p + ".2.5.tmp").c_str()), 0);
+    others.push_back(".qelcfg.xml." + p + ".1.5.tmp");
+    others.push_back(".qelcfg.xml." + p + ".2.5.tmp");
+
+    TXMLConfig(Path).CloseConfig();
+    std::vector<std::string> expected = others;
+    expected.push_back(live);
+    expected.push_back("qelcfg.xml");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(Dir), expected);
+
+    ASSERT_EQ(::kill(stopped, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(stopped, nullptr, 0), stopped);
+    TXMLConfig(Path).CloseConfig();
+    expected.erase(std::find(expected.begin(), expected.end(), live));
+    EXPECT_EQ(Entries(Dir), expected);
 }
 
 TEST_F(ConfigTest, UnusablePathsAreRefused) {

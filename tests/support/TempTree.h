@@ -9,8 +9,10 @@ namespace qel::test {
 
 class TempTree {
   public:
-    TempTree() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qel-XXXXXX").string();
+    // Below `parent`, by default the temporary folder.
+    explicit TempTree(
+        const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string tmpl = (parent / "qel-XXXXXX").string();
         Root = ::mkdtemp(tmpl.data());
     }
     ~TempTree() {
