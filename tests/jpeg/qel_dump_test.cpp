@@ -1,6 +1,8 @@
 // The whole program: `qel --dump-buffer` on JPEG files against `djpeg -bmp`,
 // with the library's messages on stdout and the exit code of each outcome.
 #include "core/MkBMP.h"
+#include "tests/support/ExifJpeg.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,50 @@ TEST_F(QelDump, MessagesGoToStdout) {
     EXPECT_EQ(failed.Out, "Not a JPEG file: starts with 0x53 0x6f\n");
     // The program's own report of the failed load names the same reason.
     EXPECT_NE(failed.Err.find("Not a JPEG file"), std::string::npos) << failed.Err;
+}
+
+// Markers are read as the file streams past: a thousand APP1 markers of 64 KB
+// take no more memory than one (saved by the library, they took 64 MB), and
+// the first EXIF block still turns the picture.
+TEST_F(QelDump, AThousandApp1MarkersTakeNoMemory) {
+    using namespace qel::test;
+    Samples s{64, 48, 3, std::vector<uint8_t>(64 * 48 * 3)};
+    for (size_t i = 0; i < s.Values.size(); ++i)
+        s.Values[i] = uint8_t(i * 7 / 3);
+    const std::vector<uint8_t> jpeg = EncodeJpeg(s, ExifBlock(6));
+    const std::string one = (Dir / "one.jpg").string(), many = (Dir / "many.jpg").string();
+    std::ofstream(one, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    // The markers go behind the EXIF one, written as they are made: a peak of
+    // this process would count as the program's (its resident size at the spawn).
+    size_t at = 2; // past SOI, then APP0 and APP1
+    for (const uint8_t marker : {0xE0, 0xE1}) {
+        ASSERT_EQ(jpeg[at + 1], marker);
+        at += 2 + size_t(jpeg[at + 2] << 8 | jpeg[at + 3]);
+    }
+    std::vector<uint8_t> later = {0xFF, 0xE1, 0xFF, 0xFF};
+    const std::vector<uint8_t> exif = ExifBlock(3);
+    later.insert(later.end(), exif.begin(), exif.end());
+    later.resize(2 + 65535);
+    {
+        std::ofstream out(many, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(at));
+        for (int k = 0; k < 999; ++k)
+            out.write(reinterpret_cast<const char*>(later.data()), std::streamsize(later.size()));
+        out.write(reinterpret_cast<const char*>(jpeg.data() + at),
+                  std::streamsize(jpeg.size() - at));
+    }
+    auto dump = [&](const std::string& file, const char* bmp) {
+        return RunProgram({QEL_BINARY, "--dump-buffer=" + (Dir / bmp).string(), file},
+                          (Dir / "out").string(), (Dir / "err").string());
+    };
+    const Outcome small = dump(one, "one.bmp"), large = dump(many, "many.bmp");
+    ASSERT_EQ(small.code, 0) << small.err;
+    ASSERT_EQ(large.code, 0) << large.err;
+    EXPECT_EQ(Slurp(Dir / "many.bmp"), Slurp(Dir / "one.bmp"));
+    EXPECT_EQ(BmpBits(Slurp(Dir / "one.bmp")).size(), 48u * 64 * 3); // turned: 48 wide
+    EXPECT_LT(large.peakKiB - small.peakKiB, 16 * 1024)
+        << small.peakKiB << " KiB for one marker, " << large.peakKiB << " KiB for 1,000";
 }
 
 } // namespace
