@@ -2,6 +2,7 @@
 // with the library's messages on stdout and the exit code of each outcome.
 #include "core/MkBMP.h"
 #include "tests/support/ExifJpeg.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempTree.h"
 
@@ -110,29 +111,11 @@ TEST_F(QelDump, AThousandApp1MarkersTakeNoMemory) {
     Samples s{64, 48, 3, std::vector<uint8_t>(64 * 48 * 3)};
     for (size_t i = 0; i < s.Values.size(); ++i)
         s.Values[i] = uint8_t(i * 7 / 3);
-    const std::vector<uint8_t> jpeg = EncodeJpeg(s, ExifBlock(6));
-    const std::string one = (Dir / "one.jpg").string(), many = (Dir / "many.jpg").string();
-    std::ofstream(one, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
-    // The markers go behind the EXIF one, written as they are made: a peak of
-    // this process would count as the program's (its resident size at the spawn).
-    size_t at = 2; // past SOI, then APP0 and APP1
-    for (const uint8_t marker : {0xE0, 0xE1}) {
-        ASSERT_EQ(jpeg[at + 1], marker);
-        at += 2 + size_t(jpeg[at + 2] << 8 | jpeg[at + 3]);
-    }
-    std::vector<uint8_t> later = {0xFF, 0xE1, 0xFF, 0xFF};
-    const std::vector<uint8_t> exif = ExifBlock(3);
-    later.insert(later.end(), exif.begin(), exif.end());
-    later.resize(2 + 65535);
-    {
-        std::ofstream out(many, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(at));
-        for (int k = 0; k < 999; ++k)
-            out.write(reinterpret_cast<const char*>(later.data()), std::streamsize(later.size()));
-        out.write(reinterpret_cast<const char*>(jpeg.data() + at),
-                  std::streamsize(jpeg.size() - at));
-    }
+    const std::vector<uint8_t> encoded = EncodeJpeg(s, ExifBlock(6));
+    const std::string jpeg(encoded.begin(), encoded.end());
+    const std::vector<uint8_t> later = ExifBlock(3);
+    const std::string one = Temp.File("one.jpg", jpeg), many = Temp.Path("many.jpg");
+    qel::hostile::WriteWithApp1Markers(many, jpeg, 999, std::string(later.begin(), later.end()));
     auto dump = [&](const std::string& file, const char* bmp) {
         return RunProgram({QEL_BINARY, "--dump-buffer=" + (Dir / bmp).string(), file},
                           (Dir / "out").string(), (Dir / "err").string());
