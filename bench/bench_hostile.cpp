@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
                 uintmax_t(fs::file_size(jpeg)), png.c_str(), uintmax_t(fs::file_size(png)),
                 scans.c_str(), uintmax_t(fs::file_size(scans)), scansBig.c_str(),
                 uintmax_t(fs::file_size(scansBig)), rle.c_str(), uintmax_t(fs::file_size(rle)));
+    std::fflush(stdout); // or each child's copy of the buffer is written again
 
     // Folders of tiny pictures for the command lines and the scan.
     const std::string pixel = std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0", 14) +
