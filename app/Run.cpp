@@ -1,7 +1,6 @@
 #include "app/Run.h"
 
 #include "app/Dump.h"
-#include "core/PictureBitmap.h"
 #include "app/Shell.h"
 #include "platform/host/Hosts.h"
 #include "app/Viewer.h"
@@ -55,13 +54,13 @@ static int Dump(const LongOptions& opts, std::ostream& err) {
         }
     }
     if (!opts.DumpPicture.empty()) {
-        pm::DeviceBitmap bitmap;
-        if (std::string why = DecodePictureBuffer(viewer.Picture, bitmap); !why.empty()) {
-            err << "qel: " << viewer.FileName << ": " << why << "\n";
+        const PictureDump dump = WritePictureDump(viewer.Picture, opts.DumpPicture);
+        if (dump.Refused) {
+            err << "qel: " << viewer.FileName << ": " << dump.Reason << "\n";
             return 2;
         }
-        if (!WriteBmp24(bitmap, opts.DumpPicture)) {
-            err << "qel: cannot write " << opts.DumpPicture << "\n";
+        if (!dump.Reason.empty()) {
+            err << "qel: " << dump.Reason << "\n";
             return 1;
         }
     }

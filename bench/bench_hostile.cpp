@@ -107,10 +107,15 @@ int main(int argc, char** argv) {
     const std::string scansBig = file(
         "scans-big.jpg", hostile::WithScans(hostile::ProgressiveJpeg(4096, 4096, true), 10'000));
     const std::string rle = file("rle.bmp", hostile::RleBmp(26000, 26000));
+    const std::string markers = (dir / "app1.jpg").string();
+    hostile::WriteWithApp1Markers(
+        markers, test::EncodeJpeg(64, 48, [](int x, int y) { return uint32_t(x * 4 + y); }), 1000,
+        std::string("Exif\0\0", 6));
     std::printf("files: %s %ju B, %s %ju B, %s %ju B, %s %ju B, %s %ju B\n\n", jpeg.c_str(),
                 uintmax_t(fs::file_size(jpeg)), png.c_str(), uintmax_t(fs::file_size(png)),
                 scans.c_str(), uintmax_t(fs::file_size(scans)), scansBig.c_str(),
                 uintmax_t(fs::file_size(scansBig)), rle.c_str(), uintmax_t(fs::file_size(rle)));
+    std::fflush(stdout); // or each child's copy of the buffer is written again
 
     // Folders of tiny pictures for the command lines and the scan.
     const std::string pixel = std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0", 14) +
@@ -140,6 +145,8 @@ int main(int argc, char** argv) {
         Row("PNG 699,000,000 x 1 RGB", qel, Run(qel, {dump, png}));
         Row("JPEG 1024 x 1024, one AC scan 10,000 times", qel, Run(qel, {dump, scans}));
         Row("JPEG 4096 x 4096, one AC scan 10,000 times", qel, Run(qel, {dump, scansBig}));
+        Row("JPEG 64 x 48, 1,000 APP1 markers of 64 KB", qel, Run(qel, {dump, markers}));
+        Row("RLE8 26000 x 26000, --dump-picture", qel, Run(qel, {"--dump-picture=/dev/null", rle}));
         std::vector<std::string> q = {"-q", dump};
         q.insert(q.end(), two.begin(), two.end());
         Row("-q, 2,000 pictures of one folder", qel, Run(qel, q));

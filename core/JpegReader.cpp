@@ -13,6 +13,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -76,6 +77,10 @@ struct JpegStateRecord {
     char Warning[JMSG_LENGTH_MAX] = {};
     char Fatal[JMSG_LENGTH_MAX] = {};
     std::string OpenError;
+    // The first APP1 marker's payload that is EXIF, from the library's image
+    // pool; every other APP1 is skipped unread.
+    const uint8_t* Exif = nullptr;
+    size_t ExifBytes = 0;
 };
 
 void JpegStateDeleter::operator()(JpegStateRecord* state) const {
@@ -281,13 +286,47 @@ void PutCmykRow(const JpegOutput& out, const uint8_t* cmyk, uint8_t* row, JDIMEN
     std::memset(row + size_t(width) * 3, 0, size_t(out.PadBytes));
 }
 
-// The Orientation tag of the first APP1 marker that holds EXIF data.
-int SavedOrientation(j_decompress_ptr cinfo) {
-    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
-        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
-            std::memcmp(m->data, "Exif\0\0", 6) == 0)
-            return ExifOrientation(m->data, m->data_length);
-    return 1;
+// Bytes of a marker's data; our source never suspends.
+void ReadBytes(j_decompress_ptr cinfo, uint8_t* to, size_t count) {
+    jpeg_source_mgr* src = cinfo->src;
+    while (count > 0) {
+        if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+        const size_t n = std::min(count, src->bytes_in_buffer);
+        std::memcpy(to, src->next_input_byte, n);
+        src->next_input_byte += n;
+        src->bytes_in_buffer -= n;
+        to += n;
+        count -= n;
+    }
+}
+
+// APP1: the first one that holds EXIF data is kept (at most 65,533 bytes, its
+// marker's length), the rest skipped. Saving them through the library kept
+// every one: a file of a thousand 64 KB markers took 64 MB for a tiny picture.
+boolean ReadApp1(j_decompress_ptr cinfo) {
+    JpegStateRecord& s = StateOf(j_common_ptr(cinfo));
+    uint8_t field[2];
+    ReadBytes(cinfo, field, 2);
+    const unsigned length = unsigned(field[0] << 8 | field[1]);
+    if (length < 2) ERREXIT(cinfo, JERR_BAD_LENGTH);
+    size_t left = length - 2;
+    constexpr size_t Tag = 6; // "Exif", 0, 0
+    if (!s.Exif && left >= Tag) {
+        uint8_t tag[Tag];
+        ReadBytes(cinfo, tag, Tag);
+        left -= Tag;
+        if (std::memcmp(tag, "Exif\0\0", Tag) == 0) {
+            auto* block = static_cast<uint8_t*>(
+                (*cinfo->mem->alloc_small)(j_common_ptr(cinfo), JPOOL_IMAGE, Tag + left));
+            std::memcpy(block, tag, Tag);
+            ReadBytes(cinfo, block + Tag, left);
+            s.Exif = block;
+            s.ExifBytes = Tag + left;
+            return TRUE;
+        }
+    }
+    if (left > 0) (*cinfo->src->skip_input_data)(cinfo, long(left));
+    return TRUE;
 }
 
 enum class Outcome { Decoded, OpenFailed, TooLarge, Cancelled, Fatal };
@@ -334,9 +373,7 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     s.Source.next_input_byte = nullptr;
     cinfo->src = &s.Source;
 
-    // APP1 markers only, each kept whole (an EXIF block is one marker, at most
-    // 64 KiB); the others are skipped as before.
-    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, ReadApp1);
     jpeg_read_header(cinfo, TRUE);
     OutputForm form;
     switch (cinfo->out_color_space) {
@@ -357,7 +394,7 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     }
     const unsigned bytesPerPixel = form == OutputForm::Grey ? 1 : 3;
     // The picture as it is meant to be seen: 5 to 8 swap its sides.
-    const int orientation = SavedOrientation(cinfo);
+    const int orientation = ExifOrientation(s.Exif, s.ExifBytes);
     const bool sidesSwap = orientation >= 5;
     const auto uprightWidth = int32_t(sidesSwap ? cinfo->image_height : cinfo->image_width);
     const auto uprightHeight = int32_t(sidesSwap ? cinfo->image_width : cinfo->image_height);
@@ -501,6 +538,8 @@ LoadResult JpegViewClass::LoadJpeg(PictureBuffer& into, const LoadRequest& in) {
     s.Warned = false;
     s.InputEnd = 0;
     s.OpenError.clear();
+    s.Exif = nullptr;
+    s.ExifBytes = 0;
     s.Info = {};
     s.Info.err = jpeg_std_error(&s.Error);
     s.Error.error_exit = FatalError;
@@ -516,9 +555,10 @@ LoadResult JpegViewClass::LoadJpeg(PictureBuffer& into, const LoadRequest& in) {
     s.Progress.progress_monitor = MonitorProgress;
 
     const Outcome outcome = Decode(s, into, in);
-    jpeg_destroy_decompress(&s.Info); // frees JpegOutput and the input buffer
+    jpeg_destroy_decompress(&s.Info); // frees JpegOutput, the input buffer and the EXIF block
     s.Output = nullptr;
     s.Buffer = nullptr;
+    s.Exif = nullptr;
     s.File.Close();
 
     switch (outcome) {

@@ -374,6 +374,56 @@ std::string DecodeBitmap(const uint8_t* info, size_t infoBytes, const uint8_t* b
     return "";
 }
 
+std::string DecodeBitmapPieces(const uint8_t* info, size_t infoBytes, const uint8_t* bits,
+                               size_t bitsBytes, int64_t piecePixels, PixelSink& sink) {
+    BitmapFormat f;
+    if (std::string why = CheckBitmap(info, infoBytes, bitsBytes, f); !why.empty()) return why;
+    const int64_t w = f.Width, h = f.Height, total = w * h;
+    const int64_t most = std::max<int64_t>(1, piecePixels);
+    const int64_t size = std::min(total, most >= w ? most / w * w : most);
+    const RowReader reader(f, info, infoBytes);
+    std::vector<uint32_t> piece;
+    try {
+        piece.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        return "too large";
+    }
+    if (!sink.Start(f.Width, f.Height)) return "";
+
+    if (IsRle(f)) {
+        // The codes only go up and to the right: one walk fills piece after
+        // piece, pixels the codes skip in colour 0 as DecodeBitmap leaves them.
+        std::fill(piece.begin(), piece.end(), reader.Entry(0));
+        int64_t first = 0;
+        bool going = true;
+        auto passTo = [&](int64_t at) { // hands on every piece before pixel `at`
+            while (going && first < total && at >= first + size) {
+                going = sink.Pixels(first, std::min(size, total - first), piece.data());
+                first += size;
+                std::fill(piece.begin(), piece.end(), reader.Entry(0));
+            }
+        };
+        WalkRle(f, bits, bitsBytes, [&](int64_t x, int64_t y, unsigned index) {
+            passTo(y * w + x);
+            if (going) piece[size_t(y * w + x - first)] = reader.Entry(index);
+        });
+        passTo(total + size); // the rest, the last piece shorter
+        return "";
+    }
+    for (int64_t first = 0; first < total; first += size) {
+        const int64_t count = std::min(size, total - first);
+        for (int64_t done = 0; done < count;) { // row by row, or a part of one
+            const int64_t y = (first + done) / w, x = (first + done) % w;
+            const int64_t n = std::min(w - x, count - done);
+            reader.Row(bits + (f.TopDown ? h - 1 - y : y) * f.RowBytes, piece.data() + done,
+                       size_t(n), [x](size_t i) { return size_t(x) + i; });
+            done += n;
+        }
+        if (!sink.Pixels(first, count, piece.data())) break;
+    }
+    return "";
+}
+
 void StretchBitmap(const DeviceBitmap& src, const BitmapRect& dest, const BitmapRect& clip,
                    SurfaceView& to) {
     if (src.Pixels.size() < size_t(std::max(src.Width, 0)) * size_t(std::max(src.Height, 0)))

@@ -57,6 +57,24 @@ RleEnd ScanRle(const BitmapFormat& format, const uint8_t* bits, size_t bitsBytes
 std::string DecodeBitmap(const uint8_t* info, size_t infoBytes, const uint8_t* bits,
                          size_t bitsBytes, DeviceBitmap& out);
 
+// Takes a bitmap a piece at a time (DecodeBitmapPieces).
+class PixelSink {
+  public:
+    virtual ~PixelSink() = default;
+    // The bitmap's size, before any piece; false stops the decode.
+    virtual bool Start(int32_t width, int32_t height) = 0;
+    // count pixels from pixel `first` on, counted as DecodeBitmap's Pixels
+    // hold them (row by row from the bottom: first = y * width + x); each
+    // piece follows the one before. false stops the decode.
+    virtual bool Pixels(int64_t first, int64_t count, const uint32_t* pixels) = 0;
+};
+
+// DecodeBitmap's pixels in pieces of at most piecePixels (whole rows when a
+// row fits), without the whole bitmap in memory. Returns "" or the reason the
+// bitmap is refused (before Start); a sink that stops is no refusal.
+std::string DecodeBitmapPieces(const uint8_t* info, size_t infoBytes, const uint8_t* bits,
+                               size_t bitsBytes, int64_t piecePixels, PixelSink& sink);
+
 // Window-system coordinates: origin bottom-left, y up, exclusive right and top.
 struct BitmapRect {
     int32_t xLeft, yBottom, xRight, yTop;

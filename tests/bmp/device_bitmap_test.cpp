@@ -171,6 +171,78 @@ TEST(DeviceBitmap, RleCodes) {
     EXPECT_EQ(out.Pixels, (std::vector<uint32_t>{c1, c2, c2, c1, c2}));
 }
 
+// Gathers the pieces, checking that each follows the one before; stops after
+// `stopAfter` pieces.
+struct Gathered : PixelSink {
+    int32_t Width = 0, Height = 0;
+    std::vector<uint32_t> Got;
+    int Pieces = 0, StopAfter = -1;
+    bool InOrder = true;
+    bool Start(int32_t width, int32_t height) override {
+        Width = width;
+        Height = height;
+        return true;
+    }
+    bool Pixels(int64_t first, int64_t count, const uint32_t* pixels) override {
+        InOrder = InOrder && first == int64_t(Got.size()) && count > 0;
+        Got.insert(Got.end(), pixels, pixels + count);
+        return ++Pieces != StopAfter;
+    }
+};
+
+TEST(DecodeBitmapPieces, EveryPieceSizeGivesDecodeBitmapsPixels) {
+    Bytes palette;
+    for (uint32_t i = 0; i < 16; ++i)
+        palette.u32(i * 0x112233 + 0x0A0B0C); // skipped pixels show entry 0, not black
+    auto indexed = [&](Bytes info) { return info.add(palette); };
+    Bytes rows4; // 7 x 3 at 4 bits: rows of 4 bytes
+    for (unsigned i = 0; i < 12; ++i)
+        rows4.u8(i * 37 + 5);
+    const struct {
+        const char* what;
+        Bytes info, bits;
+    } cases[] = {
+        // Skipped pixels (end of line, delta, the rows above the end code).
+        {"RLE8", indexed(InfoHeader(40, 5, 4, 8, 1, 16)),
+         Bytes().raw({2, 3, 0, 0, 0, 2, 1, 1, 0, 3, 4, 5, 6, 0, 0, 1})},
+        {"RLE8 cut short", indexed(InfoHeader(40, 5, 4, 8, 1, 16)), Bytes().raw({3, 7, 0, 0, 2})},
+        {"RLE8 bad code", indexed(InfoHeader(40, 5, 4, 8, 1, 16)), Bytes().raw({0, 0, 2, 9, 6, 1})},
+        {"RLE4", indexed(InfoHeader(40, 7, 3, 4, 2, 16)),
+         Bytes().raw({3, 0x1F, 0, 0, 0, 5, 0x23, 0x45, 0x60, 0, 0, 1})},
+        {"4 bits", indexed(InfoHeader(40, 7, 3, 4, 0, 16)), rows4},
+        {"4 bits, top-down", indexed(InfoHeader(40, 7, -3, 4, 0, 16)), rows4},
+        {"24 bits", InfoHeader(40, 2, 3, 24),
+         Bytes().raw(
+             {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0, 13, 14, 15, 16, 17, 18, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        DeviceBitmap whole;
+        ASSERT_EQ(Decode(c.info, c.bits, whole), "") << c.what;
+        const int64_t all = int64_t(whole.Width) * whole.Height;
+        for (int64_t piece = 1; piece <= all + 1; ++piece) {
+            Gathered g;
+            ASSERT_EQ(DecodeBitmapPieces(c.info.data(), c.info.size(), c.bits.data(), c.bits.size(),
+                                         piece, g),
+                      "");
+            EXPECT_TRUE(g.InOrder) << c.what << " in pieces of " << piece;
+            EXPECT_EQ(g.Width, whole.Width);
+            EXPECT_EQ(g.Height, whole.Height);
+            EXPECT_EQ(g.Got, whole.Pixels) << c.what << " in pieces of " << piece;
+        }
+        Gathered stopped; // a sink that stops gets no more
+        stopped.StopAfter = 1;
+        EXPECT_EQ(DecodeBitmapPieces(c.info.data(), c.info.size(), c.bits.data(), c.bits.size(), 2,
+                                     stopped),
+                  "");
+        EXPECT_EQ(stopped.Pieces, 1) << c.what;
+    }
+    Gathered refused;
+    const Bytes info = InfoHeader(40, 4, 4, 24);
+    EXPECT_EQ(DecodeBitmapPieces(info.data(), info.size(), nullptr, 47, 8, refused),
+              "bitmap bits cut short");
+    EXPECT_EQ(refused.Width, 0); // never started
+}
+
 TEST(StretchBitmap, NearestNeighbourIntoTheClip) {
     // 2 x 2 source: bottom row 1 2, top row 3 4.
     DeviceBitmap src{2, 2, {1, 2, 3, 4}};

@@ -163,3 +163,26 @@ TEST(Orientation, AFirstLookOfATurnedPictureKnowsItsUprightSize) {
     EXPECT_EQ(into.FullWidth, 64);
     EXPECT_EQ(into.FullHeight, 32);
 }
+
+TEST(Orientation, OfSeveralApp1MarkersTheFirstExifOneCounts) {
+    const std::vector<uint8_t> xmp = {'h', 't', 't', 'p', ':', '/', '/', 'n', 's', 0};
+    const std::vector<uint8_t> big(65533, 'x'); // the longest a marker can be
+    const struct {
+        const char* name;
+        std::vector<std::vector<uint8_t>> markers;
+        int shown; // the tag the picture shows as
+    } cases[] = {
+        {"XMP, then EXIF", {xmp, ExifBlock(6), ExifBlock(3)}, 6},
+        {"a 64 KB marker and a short one first", {big, {'E', 'x', 'i'}, ExifBlock(8)}, 8},
+        {"the first EXIF is the header only", {{'E', 'x', 'i', 'f', 0, 0}, ExifBlock(6)}, 1},
+        {"a later EXIF is not read", {ExifBlock(5), ExifBlock(6), ExifBlock(7)}, 5},
+    };
+    TempTree t;
+    Samples up = Upright(50, 30, 3);
+    for (const auto& c : cases) {
+        const Samples stored = Stored(up, c.shown);
+        const Decoded plain = Load(t, EncodeJpeg(stored, {}));
+        const Decoded shown = Load(t, EncodeJpeg(stored, {}, c.markers));
+        EXPECT_EQ(Difference(shown, Turned(plain, c.shown)), 0) << c.name;
+    }
+}

@@ -1,6 +1,9 @@
 // The whole program: `qel --dump-buffer` on JPEG files against `djpeg -bmp`,
 // with the library's messages on stdout and the exit code of each outcome.
 #include "core/MkBMP.h"
+#include "tests/support/ExifJpeg.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +101,32 @@ TEST_F(QelDump, MessagesGoToStdout) {
     EXPECT_EQ(failed.Out, "Not a JPEG file: starts with 0x53 0x6f\n");
     // The program's own report of the failed load names the same reason.
     EXPECT_NE(failed.Err.find("Not a JPEG file"), std::string::npos) << failed.Err;
+}
+
+// Markers are read as the file streams past: a thousand APP1 markers of 64 KB
+// take no more memory than one (saved by the library, they took 64 MB), and
+// the first EXIF block still turns the picture.
+TEST_F(QelDump, AThousandApp1MarkersTakeNoMemory) {
+    using namespace qel::test;
+    Samples s{64, 48, 3, std::vector<uint8_t>(64 * 48 * 3)};
+    for (size_t i = 0; i < s.Values.size(); ++i)
+        s.Values[i] = uint8_t(i * 7 / 3);
+    const std::vector<uint8_t> encoded = EncodeJpeg(s, ExifBlock(6));
+    const std::string jpeg(encoded.begin(), encoded.end());
+    const std::vector<uint8_t> later = ExifBlock(3);
+    const std::string one = Temp.File("one.jpg", jpeg), many = Temp.Path("many.jpg");
+    qel::hostile::WriteWithApp1Markers(many, jpeg, 999, std::string(later.begin(), later.end()));
+    auto dump = [&](const std::string& file, const char* bmp) {
+        return RunProgram({QEL_BINARY, "--dump-buffer=" + (Dir / bmp).string(), file},
+                          (Dir / "out").string(), (Dir / "err").string());
+    };
+    const Outcome small = dump(one, "one.bmp"), large = dump(many, "many.bmp");
+    ASSERT_EQ(small.code, 0) << small.err;
+    ASSERT_EQ(large.code, 0) << large.err;
+    EXPECT_EQ(Slurp(Dir / "many.bmp"), Slurp(Dir / "one.bmp"));
+    EXPECT_EQ(BmpBits(Slurp(Dir / "one.bmp")).size(), 48u * 64 * 3); // turned: 48 wide
+    EXPECT_LT(large.peakKiB - small.peakKiB, 16 * 1024)
+        << small.peakKiB << " KiB for one marker, " << large.peakKiB << " KiB for 1,000";
 }
 
 } // namespace

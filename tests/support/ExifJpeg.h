@@ -84,8 +84,10 @@ inline Samples Stored(Samples& up, int orientation) {
     return s;
 }
 
-// The samples as a JPEG file, app1 (if not empty) as its first APP1 marker.
-inline std::vector<uint8_t> EncodeJpeg(const Samples& s, const std::vector<uint8_t>& app1) {
+// The samples as a JPEG file, app1 (if not empty) as its first APP1 marker and
+// the payloads of more as the APP1 markers after it.
+inline std::vector<uint8_t> EncodeJpeg(const Samples& s, const std::vector<uint8_t>& app1,
+                                       const std::vector<std::vector<uint8_t>>& more = {}) {
     jpeg_compress_struct c;
     jpeg_error_mgr e;
     c.err = jpeg_std_error(&e);
@@ -103,6 +105,8 @@ inline std::vector<uint8_t> EncodeJpeg(const Samples& s, const std::vector<uint8
         c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
     jpeg_start_compress(&c, TRUE);
     if (!app1.empty()) jpeg_write_marker(&c, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
+    for (const std::vector<uint8_t>& m : more)
+        jpeg_write_marker(&c, JPEG_APP0 + 1, m.data(), unsigned(m.size()));
     while (c.next_scanline < c.image_height) {
         auto row = const_cast<JSAMPROW>(
             s.Values.data() + size_t(c.next_scanline) * size_t(s.Width) * size_t(s.Components));

@@ -143,4 +143,26 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::fclose(f);
 }
 
+// jpeg with `count` more APP1 markers of the longest length (65,533 bytes: the
+// payload, then zeros) behind its own APPn markers, written to path as they are
+// made: a child process counts its parent's peak as its own.
+inline void WriteWithApp1Markers(const std::string& path, const std::string& jpeg, int count,
+                                 const std::string& payload) {
+    size_t at = 2; // past SOI and the APPn markers
+    while (at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF &&
+           (uint8_t(jpeg[at + 1]) & 0xF0) == 0xE0)
+        at += 2 + size_t(uint8_t(jpeg[at + 2]) << 8 | uint8_t(jpeg[at + 3]));
+    if (at > jpeg.size() || payload.size() > 65533)
+        throw std::runtime_error("not a JPEG for " + path);
+    std::string marker = "\xFF\xE1\xFF\xFF" + payload;
+    marker.resize(4 + 65533);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(jpeg.data(), 1, at, f) == at;
+    for (int k = 0; ok && k < count; ++k)
+        ok = std::fwrite(marker.data(), 1, marker.size(), f) == marker.size();
+    ok = ok && std::fwrite(jpeg.data() + at, 1, jpeg.size() - at, f) == jpeg.size() - at;
+    if (f) std::fclose(f);
+    if (!ok) throw std::runtime_error("cannot write " + path);
+}
+
 } // namespace qel::hostile

@@ -16,7 +16,9 @@ namespace qel::test {
 struct Outcome {
     int code = -1; // the exit status, or 128 + the signal
     std::string out, err;
-    long peakKiB = 0; // the largest resident size the program reached
+    // The largest resident size the program reached; never below the caller's
+    // own peak at the spawn, which the child's count starts from.
+    long peakKiB = 0;
 };
 
 inline std::string Slurp(const std::string& path) {
