@@ -319,16 +319,25 @@ MRESULT CommandHandler(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
+namespace {
+
+// The toolbar as it stood before full screen, put back when it ends.
+ui::ToolbarPlace ToolbarBeforeFullScreen;
+
+} // namespace
+
 void ToggleFullScreen() {
     GraphScreenClass& v = *TheViewer;
     const HWND paneFrame = WinQueryWindow(v.PaneWindow, QW_PARENT);
     if (!v.FullScreen) {
-        if (!(ToolbarDefinition.Flags & ui::TBF_FLOATED)) {
-            // Once: the docked toolbar becomes a floating row of its own for good.
+        ToolbarBeforeFullScreen = ui::QueryToolbarPlace(ToolbarWindow);
+        if (ToolbarBeforeFullScreen.Flags & ui::TBF_DOCKMASK) {
+            // A docked toolbar would vanish with the frame's border: a floating row instead.
             ui::SetToolbarFlags(ui::TBF_FLOATED, ToolbarWindow);
             WinDestroyWindow(ToolbarWindow);
-            ToolbarDefinition.Flags = ui::TBF_FLOATED | 0x01;
-            ToolbarWindow = ui::AttachToolbar(ToolbarDefinition, MainFrame);
+            ui::ToolbarDef floating = ToolbarDefinition;
+            floating.Flags = ui::TBF_FLOATED | 0x01;
+            ToolbarWindow = ui::AttachToolbar(floating, MainFrame);
         }
         WinQueryWindowPos(MainFrame, &v.SavedFramePos);
         SWP desktop;
@@ -354,6 +363,12 @@ void ToggleFullScreen() {
         WinSendMsg(MainFrame, WM_UPDATEFRAME, MPFROMLONG(v.RemovedStyleBits), nullptr);
         const SWP& p = v.SavedFramePos;
         WinSetWindowPos(MainFrame, 0, p.x, p.y, p.cx, p.cy, ShowAtPlace);
+        // Docked at its edge again, or floating where it floated, whatever
+        // was done with it meanwhile.
+        ToolbarWindow = ui::RestoreToolbarPlace(ToolbarWindow, ToolbarDefinition, MainFrame,
+                                                ToolbarBeforeFullScreen);
+        // The keys go to the main window, not to a toolbar or a dialog's owner clicked last.
+        WinSetFocus(HWND_DESKTOP, MainFrame);
     }
 }
 

@@ -48,6 +48,20 @@ int32_t WindowKey(const TXMLConfig& store, const char* key, int32_t fallback) {
     }
 }
 
+// The main frame's own place: in full screen the one it had before, minimised
+// the one it is restored to.
+bool QueryOwnPlace(SWP& pos) {
+    if (!WinQueryWindowPos(MainFrame, &pos)) return false;
+    if (TheViewer && TheViewer->FullScreen) pos = TheViewer->SavedFramePos;
+    if (pos.fl & SWP_MINIMIZE) {
+        pos.x = SHORT(WinQueryWindowUShort(MainFrame, QWS_XRESTORE));
+        pos.y = SHORT(WinQueryWindowUShort(MainFrame, QWS_YRESTORE));
+        pos.cx = WinQueryWindowUShort(MainFrame, QWS_CXRESTORE);
+        pos.cy = WinQueryWindowUShort(MainFrame, QWS_CYRESTORE);
+    }
+    return true;
+}
+
 } // namespace
 
 std::string ConfigFile() {
@@ -68,6 +82,15 @@ std::string DefaultConfigFileFor(const std::string& programFolder, const char* x
 std::string DefaultConfigFile() {
     return DefaultConfigFileFor(os::ProgramFolder(), std::getenv("XDG_CONFIG_HOME"),
                                 std::getenv("HOME"));
+}
+
+SWP KeepSizeUsable(SWP frame, const SWP& desktop) {
+    const auto usable = [](LONG size, LONG smallest, LONG desk) {
+        return std::clamp(size, std::min(smallest, desk), desk);
+    };
+    frame.cx = usable(frame.cx, SmallestWindowWidth, desktop.cx);
+    frame.cy = usable(frame.cy, SmallestWindowHeight, desktop.cy);
+    return frame;
 }
 
 SWP KeepTitleBarReachable(SWP frame, const SWP& desktop) {
@@ -125,14 +148,16 @@ void LoadSettings() {
     saved.y = WindowY;
     saved.cx = WindowWidth;
     saved.cy = WindowHeight;
-    saved = KeepTitleBarReachable(saved, desktop);
+    saved = KeepTitleBarReachable(KeepSizeUsable(saved, desktop), desktop);
     WindowX = saved.x;
     WindowY = saved.y;
+    WindowWidth = saved.cx;
+    WindowHeight = saved.cy;
 }
 
 void SaveSettings() {
     SWP pos;
-    if (WinQueryWindowPos(MainFrame, &pos)) {
+    if (QueryOwnPlace(pos)) {
         WindowX = pos.x;
         WindowY = pos.y;
         WindowWidth = pos.cx;

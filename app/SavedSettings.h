@@ -26,10 +26,16 @@ std::string DefaultConfigFileFor(const std::string& programFolder, const char* x
 // standard error and start-up goes on.
 void LoadSettings();
 
-// Exit: MainFrame's position and size and the viewer's colour into the file.
-// A file that cannot be read or written costs one line on standard error.
+// Exit: MainFrame's own position and size (the ones leaving full screen or
+// restoring it from minimised would give back) and the viewer's colour into
+// the file. A file that cannot be read or written costs one line on standard error.
 void SaveSettings();
 
+// The smallest saved window that still shows its title bar, toolbar and a pane.
+inline constexpr int32_t SmallestWindowWidth = 320, SmallestWindowHeight = 240;
+
+// A saved size brought into [the smallest window, the desktop's size].
+SWP KeepSizeUsable(SWP frame, const SWP& desktop);
 // Saved geometry whose title bar lies wholly off the desktop moves, size kept,
 // the least distance that brings the whole title bar onto it.
 SWP KeepTitleBarReachable(SWP frame, const SWP& desktop);

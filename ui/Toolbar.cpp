@@ -345,6 +345,30 @@ void SetToolbarFlags(ULONG flags, HWND toolbar) {
     WinSendMsg(WinQueryWindow(toolbar, QW_PARENT), WM_UPDATEFRAME, nullptr, nullptr);
 }
 
+ToolbarPlace QueryToolbarPlace(HWND toolbar) {
+    ToolbarPlace place;
+    const ToolbarRecord* rec = QueryToolbarRecord(toolbar);
+    if (!rec) return place;
+    place.Flags = rec->Flags;
+    if (!(rec->Flags & TBF_DOCKMASK)) {
+        SWP pos;
+        WinQueryWindowPos(toolbar, &pos);
+        place.At = POINTL{pos.x, pos.y};
+    }
+    return place;
+}
+
+HWND RestoreToolbarPlace(HWND toolbar, ToolbarDef def, HWND frame, const ToolbarPlace& place) {
+    if (QueryToolbarRecord(toolbar) && QueryToolbarPlace(toolbar) == place) return toolbar;
+    // Rebuilt rather than moved: docking and floating differ in parent and border.
+    if (toolbar) WinDestroyWindow(toolbar);
+    def.Flags = place.Flags;
+    HWND made = AttachToolbar(def, frame);
+    if (made && !(place.Flags & TBF_DOCKMASK))
+        WinSetWindowPos(made, 0, place.At.x, place.At.y, 0, 0, SWP_MOVE);
+    return made;
+}
+
 MRESULT ToolbarFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto* rec = static_cast<ToolbarRecord*>(WinQueryWindowPtr(hwnd, 0));
     if (!rec) return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -109,6 +109,20 @@ HWND CreateToolbarWindow(HWND owner, HWND parent, const ToolbarDef& def);
 void ComputeToolbarSize(ToolbarSize* size, HWND toolbar);
 void SetToolbarFlags(ULONG flags, HWND toolbar);
 
+// Where a toolbar stands: its flags (the edge it docks to, its orientation)
+// and, floating, its lower-left corner on the desktop.
+struct ToolbarPlace {
+    ULONG Flags = 0;
+    POINTL At{};
+    bool operator==(const ToolbarPlace& o) const {
+        return Flags == o.Flags && At.x == o.At.x && At.y == o.At.y;
+    }
+};
+ToolbarPlace QueryToolbarPlace(HWND toolbar);
+// Puts back a toolbar of frame (built from def) as place says; returns the
+// toolbar then attached, which is a new one unless it stood there already.
+HWND RestoreToolbarPlace(HWND toolbar, ToolbarDef def, HWND frame, const ToolbarPlace& place);
+
 MRESULT ToolbarFrameProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT GripProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT SeparatorProc(HWND, ULONG, MPARAM, MPARAM);

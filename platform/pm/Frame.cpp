@@ -15,6 +15,9 @@ struct FrameData : ControlData {
     RECTL Restore{};
     bool HasRestore = false;
     HWND SavedFocus = 0;
+    // Minimised through the host's window manager: an icon there, its place kept.
+    bool Iconic = false;
+    bool ByHost = false; // the manager made the change being carried out
 };
 
 struct ButtonData : ControlData {
@@ -39,7 +42,31 @@ HWND FirstFrame = 0;
 const USHORT ControlIds[] = {FID_SYSMENU,    FID_TITLEBAR,   FID_MINMAX, FID_MENU,
                              FID_VERTSCROLL, FID_HORZSCROLL, FID_CLIENT};
 
+// Asks the window manager, where one runs, to iconify or restore the frame.
+bool HostIconifies(HWND frame, bool iconic) {
+    const HostOps* host = TheHost();
+    return host && host->Iconify && host->Iconify(frame, iconic);
+}
+
 } // namespace
+
+bool FrameRestoreWord(Window* w, LONG index, USHORT& word) {
+    if (!IsFrame(w) || index < QWS_XRESTORE || index > QWS_CYRESTORE || index % 2) return false;
+    const FrameData* d = Data(w->Handle);
+    RECTL r{w->X, w->Y, w->X + w->Cx, w->Y + w->Cy};
+    if ((w->Style & (WS_MAXIMIZED | WS_MINIMIZED)) && d && d->HasRestore) r = d->Restore;
+    const LONG words[] = {r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom};
+    word = USHORT(words[(index - QWS_XRESTORE) / 2]);
+    return true;
+}
+
+void HostIconified(HWND top, bool iconic) {
+    FrameData* d = IsFrame(Win(top)) ? Data(top) : nullptr;
+    if (!d || d->Iconic == iconic) return;
+    d->ByHost = true;
+    WinSetWindowPos(top, 0, 0, 0, 0, 0, iconic ? SWP_MINIMIZE : SWP_RESTORE);
+    if ((d = Data(top))) d->ByHost = false;
+}
 
 HWND MainFrame() {
     return FirstFrame;
@@ -287,7 +314,19 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             d->Restore = RECTL{w->X, w->Y, w->X + w->Cx, w->Y + w->Cy};
             d->HasRestore = true;
         }
-        if (swp->fl & SWP_MAXIMIZE) {
+        if (d->Iconic && !(swp->fl & SWP_MINIMIZE)) {
+            // Back from the window manager's icon: where it was, as it was.
+            d->Iconic = false;
+            if (!d->ByHost) HostIconifies(hwnd, false);
+            w->Style &= ~WS_MINIMIZED;
+            WinInvalidateRect(hwnd, nullptr, TRUE);
+            if (swp->fl & SWP_RESTORE) return nullptr;
+        }
+        if ((swp->fl & SWP_MINIMIZE) && (d->Iconic || d->ByHost || HostIconifies(hwnd, true))) {
+            // The manager shows an icon (in a task bar); the frame keeps its place.
+            d->Iconic = true;
+            w->Style |= WS_MINIMIZED;
+        } else if (swp->fl & SWP_MAXIMIZE) {
             LONG bx, by;
             FrameBorder(w, bx, by);
             swp->x = -bx;

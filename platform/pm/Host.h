@@ -62,6 +62,10 @@ struct HostOps {
     // Optional, window thread: a drop the host handed in found no window to
     // take it (the desktop, or a window disabled under a modal dialog).
     void (*DropMissed)(int32_t x, int32_t y) = nullptr;
+    // Optional, window thread: the desktop's window manager iconifies (iconic)
+    // or restores a frame. False where none runs: the frame then takes its own
+    // minimised form on the desktop.
+    bool (*Iconify)(HWND top, bool iconic) = nullptr;
 };
 
 // Installs the host before WinInitialize; nullptr removes it.
@@ -76,6 +80,9 @@ void HostKey(USHORT vkey, USHORT ch, USHORT modifiers, bool up);
 // The wheel turned at a desktop point: steps up (away from the user) and to the
 // right, with the KC_ modifiers held meanwhile.
 void HostWheel(int32_t x, int32_t y, int up, int right, USHORT modifiers = 0);
+// The window manager iconified or restored a frame on its own (a task bar, a
+// key of its own): the frame takes that state and, restored, paints anew.
+void HostIconified(HWND top, bool iconic);
 // Ends the message loop as a closed desktop would.
 void HostQuit();
 // Makes WinGetMsg return (with WM_NULL) so that a caller's pump can look at its state.

@@ -157,6 +157,8 @@ MRESULT ScrollBarProc(HWND, ULONG, MPARAM, MPARAM);
 void FormatFrame(HWND frame);
 void FrameBorder(const Window* frame, LONG& cx, LONG& cy);
 bool IsFrame(const Window* w);
+// QWS_XRESTORE ... QWS_CYRESTORE of a frame; false for other windows and words.
+bool FrameRestoreWord(Window* w, LONG index, USHORT& word);
 // The figures DescribeTree adds for a scroll bar or a slider; "" for other windows.
 std::string ScrollBarFigures(HWND hwnd);
 // Line steps on the nearest scroll bars of hwnd's frames, as clicks on their

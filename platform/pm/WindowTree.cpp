@@ -418,6 +418,7 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
     Window* w = Win(hwnd);
     if (!w) return 0;
     if (index == QWS_ID) return w->Id;
+    if (USHORT word; FrameRestoreWord(w, index, word)) return word;
     if (index >= 0 && index % 2 == 0)
         if (uintptr_t* slot = WordSlot(w, index & ~3)) return USHORT(*slot >> ((index & 2) * 8));
     return 0;

@@ -194,6 +194,9 @@ constexpr LONG QWS_ID = -1;
 constexpr LONG QWL_STYLE = -2;
 constexpr LONG QWP_PFNWP = -3;
 constexpr LONG QWL_USER = 0;
+// A frame's words: where restoring puts it (its own place while it is neither
+// minimised nor maximised).
+constexpr LONG QWS_XRESTORE = 0x0C, QWS_YRESTORE = 0x0E, QWS_CXRESTORE = 0x10, QWS_CYRESTORE = 0x12;
 
 constexpr LONG QW_NEXT = 0, QW_PREV = 1, QW_TOP = 2, QW_BOTTOM = 3, QW_OWNER = 4, QW_PARENT = 5;
 constexpr LONG QW_FRAMEOWNER = 7;

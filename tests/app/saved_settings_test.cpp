@@ -169,25 +169,32 @@ TEST_F(SavedSettingsTest, HandEditedValuesAndWhatTheyFallBackTo) {
                                     "x=\"160\" y=\"120\" width=\"480\" height=\"360\""));
 }
 
-TEST_F(SavedSettingsTest, GeometryWithTheTitleBarOffTheDesktopIsPulledBack) {
+TEST_F(SavedSettingsTest, SavedGeometryIsBroughtToAUsableSizeWithItsTitleBarOnTheDesktop) {
     // The title bar: the frame's top strip, inside the size border.
     const int32_t strip = WinQuerySysValue(HWND_DESKTOP, SV_CYSIZEBORDER) +
                           WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
     ASSERT_GT(strip, 4);
+    constexpr int32_t Huge = 2147483647;
     const struct {
-        Geometry saved;
-        int32_t x, y;
+        Geometry saved, loaded;
     } cases[] = {
-        {{100, 300, 500, 400}, 100, 300},   // on the desktop
-        {{5000, 5000, 500, 400}, 524, 368}, // a larger screen's corner
-        {{-600, 100, 500, 400}, 0, 100},    // left of the desktop
-        {{-450, 100, 500, 400}, -450, 100}, // 50 pixels still in sight
-        {{1024, 100, 500, 400}, 524, 100},  // just beyond the right edge
-        {{100, 768 - 400 + strip / 2, 500, 400}, 100, 768 - 400 + strip / 2}, // half the bar
-        {{100, 768 - 400 + strip, 500, 400}, 100, 368}, // the bar just above the top
-        {{100, -1000, 500, 400}, 100, strip - 400},     // below: the bar at the bottom
-        {{-5000, 100, 2000, 400}, -976, 100},           // wider than the desktop
-        {{-32000, -32000, 160, 40}, 0, strip - 40},     // a minimised position
+        {{100, 300, 500, 400}, {100, 300, 500, 400}},   // on the desktop
+        {{5000, 5000, 500, 400}, {524, 368, 500, 400}}, // a larger screen's corner
+        {{-600, 100, 500, 400}, {0, 100, 500, 400}},    // left of the desktop
+        {{-450, 100, 500, 400}, {-450, 100, 500, 400}}, // 50 pixels still in sight
+        {{1024, 100, 500, 400}, {524, 100, 500, 400}},  // just beyond the right edge
+        {{100, 768 - 400 + strip / 2, 500, 400}, {100, 768 - 400 + strip / 2, 500, 400}},
+        {{100, 768 - 400 + strip, 500, 400}, {100, 368, 500, 400}}, // the bar just above the top
+        {{100, -1000, 500, 400}, {100, strip - 400, 500, 400}},     // below: the bar at the bottom
+        // Sizes beyond the desktop or too small for a pane, then the title bar pulled back.
+        {{-5000, 100, 2000, 400}, {0, 100, 1024, 400}},
+        {{100, 100, Huge, Huge}, {0, 0, 1024, 768}},
+        {{0, 0, Huge, Huge}, {0, 0, 1024, 768}},
+        {{100, 100, 0, 0}, {100, 100, 320, 240}},
+        {{100, 100, -50, -50}, {100, 100, 320, 240}},
+        {{10, 10, 160, 28}, {10, 10, 320, 240}},                 // the minimised strip of old
+        {{-32000, -32000, 160, 40}, {0, strip - 240, 320, 240}}, // and its place
+        {{-4, -4, 1032, 776}, {-4, -4, 1024, 768}},              // maximised, borders beyond
     };
     for (const auto& c : cases) {
         const Geometry& s = c.saved;
@@ -195,7 +202,7 @@ TEST_F(SavedSettingsTest, GeometryWithTheTitleBarOffTheDesktopIsPulledBack) {
                                 "\" width=\"" + std::to_string(s.Width) + "\" height=\"" +
                                 std::to_string(s.Height) + "\""));
         LoadSettings();
-        EXPECT_EQ(Window(), (Geometry{c.x, c.y, s.Width, s.Height})) << s;
+        EXPECT_EQ(Window(), c.loaded) << s;
     }
 }
 

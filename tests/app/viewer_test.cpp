@@ -192,21 +192,13 @@ TEST(Viewer, FullScreenTwiceRestoresTheFrame) {
     trees.push_back(frame);
     ASSERT_EQ(trees.size(), 3u);
     auto sorted = [](std::vector<std::string> lines) {
-        // The toolbar was docked in the frame at first; it floats for good afterwards.
-        std::vector<std::string> kept;
-        bool inToolbar = false;
-        for (const std::string& l : lines) {
-            const size_t depth = l.find_first_not_of(' ');
-            if (depth == 2) inToolbar = l.find("#1 11003 ") == 2;
-            if (!inToolbar) kept.push_back(l);
-        }
-        std::sort(kept.begin() + 1, kept.end());
-        return kept;
+        std::sort(lines.begin() + 1, lines.end());
+        return lines;
     };
     const std::vector<std::string> before = sorted(trees[0]), after = sorted(trees[2]);
-    EXPECT_EQ(after.size(), before.size());
-    // The frame's own line (title, position, size) and its controls come back.
-    EXPECT_EQ(after[0], before[0]);
+    // The frame's own line (title, position, size), its controls and the toolbar
+    // docked at the left come back.
+    EXPECT_EQ(after, before);
     for (const char* control : {"#4 32770 ", "#9 32771 ", "#4 32772 "}) {
         auto has = [&](const std::vector<std::string>& lines) {
             return std::any_of(lines.begin(), lines.end(),
@@ -221,7 +213,7 @@ TEST(Viewer, FullScreenTwiceRestoresTheFrame) {
     EXPECT_EQ(std::count_if(after.begin(), after.end(),
                             [](const std::string& l) { return l.find("#8 ") == 4; }),
               2);
-    // The toolbar floats as a row of its own on the desktop, in full screen and after.
+    // The toolbar floats as a row of its own on the desktop in full screen only.
     int floating = 0;
     for (const std::string& line : r.Tree)
         if (line.rfind("#1 11003 ", 0) == 0) {
@@ -231,7 +223,7 @@ TEST(Viewer, FullScreenTwiceRestoresTheFrame) {
             EXPECT_GT(bar.cx, bar.cy) << line;
             ++floating;
         }
-    EXPECT_EQ(floating, 2);
+    EXPECT_EQ(floating, 1);
 }
 
 // The floating toolbar is a top level of its own: while it is the active window,

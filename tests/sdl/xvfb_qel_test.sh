@@ -65,29 +65,34 @@ covers() { # COLOUR
 }
 until_ok 30 covers 20A040 || fail "full screen: ${WIDTH}x$HEIGHT at $X,$Y, corners $(pixel 4 4) $(pixel 1019 4) $(pixel 4 763) $(pixel 1019 763)"
 
-# Ctrl+f again: the window as it was, the floating toolbar above it (X lists
-# the root's children top first); then full screen once more.
+# Ctrl+f again: the window as it was, the toolbar docked in it again (no
+# window of its own); then full screen once more, the floating toolbar above
+# the main window (X lists the root's children top first).
 xdotool windowfocus --sync "$wid" key ctrl+f
 until_ok 30 at $((x0 + 120)) $((y0 + 60)) $((w0 - 100)) $((h0 - 50)) ||
     fail "left full screen to ${WIDTH}x$HEIGHT at $X,$Y"
+floating_toolbar() { xdotool search --onlyvisible --classname qel | grep -vx "$wid" | head -1; }
+docked() { [ -z "$(floating_toolbar)" ]; }
+until_ok 30 docked || fail "the toolbar still floats after full screen"
 toolbar_above() {
     local toolbar order
-    toolbar=$(xdotool search --onlyvisible --classname qel | grep -vx "$wid" | head -1)
+    toolbar=$(floating_toolbar)
     [ -n "$toolbar" ] || return 1
     order=$(xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+' | tr -d ' ')
     [[ "$order" == *"$(printf '0x%x' "$toolbar")"*"$(printf '0x%x' "$wid")"* ]]
 }
-until_ok 30 toolbar_above || fail "the floating toolbar is below the main window"
 xdotool windowfocus --sync "$wid" key ctrl+f
 until_ok 30 covers 20A040 || fail "full screen again: ${WIDTH}x$HEIGHT at $X,$Y"
+until_ok 30 toolbar_above || fail "the floating toolbar is below the main window"
 
 # Ctrl+w (the keys still reach the main window beside the floating toolbar):
-# the settings are written, with the full-screen place.
+# the settings are written with the window's own place, the one leaving full
+# screen gives back (the file counts y from the bottom).
 xdotool windowfocus --sync "$wid" key ctrl+w
 until_ok 30 ended || fail "Ctrl+w did not end qel"
 wait "$qel_pid" || fail "qel ended with $?: $(cat "$dir/qel.log")"
-grep -q '<window x="0" y="0" width="1024" height="768"/>' "$config" ||
-    fail "the settings file: $(cat "$config" 2>&1)"
+own="<window x=\"$((x0 + 120))\" y=\"$((768 - (y0 + 60) - (h0 - 50)))\" width=\"$((w0 - 100))\" height=\"$((h0 - 50))\"/>"
+grep -qF "$own" "$config" || fail "the settings file, not $own: $(cat "$config" 2>&1)"
 
 # The session's end (SIGTERM) comes to the main window as a close: written again.
 rm "$config"

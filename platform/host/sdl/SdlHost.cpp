@@ -148,6 +148,18 @@ void HostWait(uint64_t untilMs) {
     HandleQueued();
 }
 
+// Only a window manager iconifies and gives the window back (a task bar);
+// without one the frame keeps its own minimised form on the desktop.
+bool HostIconify(HWND top, bool iconic) {
+    HostWindow* w = ByTop(top);
+    if (!w || NoWindowManager(w->Win)) return false;
+    if (iconic)
+        SDL_MinimizeWindow(w->Win);
+    else
+        SDL_RestoreWindow(w->Win);
+    return true;
+}
+
 void HostPointerChanged(LONG sptr) {
     SetPointerShape(sptr);
 }
@@ -248,6 +260,7 @@ bool StartHost(const host::Options&, std::string& error) {
     s.Ops.TopLevelChanged = TopLevelChanged;
     s.Ops.TrackingChanged = TrackingChanged;
     s.Ops.PointerChanged = HostPointerChanged;
+    s.Ops.Iconify = HostIconify;
     s.Stats = Counters{};
     s.Tracking = pm::TrackingChange{};
     s.Dirty = true;

@@ -507,6 +507,16 @@ void WindowEvent(const SDL_WindowEvent& e) {
         w->Exposed = true;
         s.Dirty = true;
         return;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        // Owned windows go and come with their main window.
+        if (w->What == Kind::Main) pm::HostIconified(w->Top, true);
+        return;
+    case SDL_WINDOWEVENT_RESTORED:
+        // Back from the icon: the display kept nothing of what it showed.
+        if (w->What == Kind::Main) pm::HostIconified(w->Top, false);
+        w->AllDamaged = true;
+        s.Dirty = true;
+        return;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         if (w->What != Kind::Tooltip) s.FocusGained = w->Top;
         return;
