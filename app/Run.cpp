@@ -18,7 +18,7 @@ static const char* const UsageHead =
     "  -c COLOUR   background colour: decimal, or $RRGGBB in hex\n"
     "  -g GAMMA    display gamma, 0 to 2.2 (default 1.0)\n"
     "  -s          sort the list by name\n"
-    "  -q          a picture brings in its whole folder and is shown first\n"
+    "  -q          a picture named alone: its whole folder, from that picture\n"
     "\n"
     "  --help                  this text\n"
     "  --version               the program's version\n"

@@ -57,8 +57,10 @@ void TakeValues(HWND dialog) {
 
 std::string GammaScaleText(int increment) {
     if (increment != 0 && increment % 3 != 2) return "";
+    // The gamma the tick stands for: 1.0 at the reference increment.
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, increment / 10.0).ptr;
+    const auto end =
+        std::to_chars(text, text + sizeof text, double(increment) / ReferenceIncrement).ptr;
     return std::string(text, end);
 }
 

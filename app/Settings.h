@@ -11,7 +11,8 @@ namespace qel {
 MRESULT SettingsDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The gamma slider's scale: labels on increments 0, 2, 5, 8 and 11, each the
-// increment times 0.1 in its shortest decimal form ("" for the others).
+// gamma the increment stands for (0, 0.4, 1, 1.6, 2.2) in its shortest decimal
+// form ("" for the others).
 std::string GammaScaleText(int increment);
 
 } // namespace qel

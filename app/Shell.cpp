@@ -152,7 +152,17 @@ void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOpt
     std::vector<std::string> pictures;
     while (!opts.NoMoreWords())
         pictures.push_back(opts.NextWord());
+    if (!q || pictures.size() < 2) {
+        viewer.AddArguments(pictures);
+        return;
+    }
+    // Several pictures named together (a file manager's selection) are listed
+    // as given, from the first; -q brings in the folder of one named alone, and
+    // of a drop later on.
+    viewer.FolderOfFile = false;
     viewer.AddArguments(pictures);
+    viewer.FolderOfFile = true;
+    viewer.SelectFirst();
 }
 
 LongOptions ReadLongOptions(const std::vector<std::string>& words) {

@@ -9,7 +9,14 @@ PaneOutcome ShownOutcome;
 
 namespace {
 
+// The play button is drawn pressed while the show goes on by itself: its timer
+// armed or its step's load running.
+void ShowRunning(bool running) {
+    ui::ButtonRegistry().SetPressed(ids::CmdPlay, running);
+}
+
 void ArmTimer() {
+    ShowRunning(true);
     WinStartTimer(AnchorBlock, MainClient(), ids::SlideShowTimer,
                   ULONG(CycleTime(TheViewer->CycleIndex)));
 }
@@ -19,7 +26,10 @@ void StepShown() {
     GraphScreenClass& v = *TheViewer;
     if (v.FitMode) v.FitToPane();
     v.Invalidate();
-    if (!v.IsListEmpty() && v.SlideShowOn) ArmTimer();
+    if (!v.IsListEmpty() && v.SlideShowOn)
+        ArmTimer();
+    else
+        ShowRunning(false);
 }
 
 } // namespace
@@ -36,6 +46,7 @@ void StartSlideShow() {
     GraphScreenClass& v = *TheViewer;
     if (v.IsListEmpty()) return;
     v.SlideShowOn = true;
+    ShowRunning(true);
     // While the show's load runs its LoadFinished arms the timer: never a second loader.
     if (RunningLoad() != LoadJob::SlideShow) ArmTimer();
 }
@@ -44,17 +55,23 @@ void StopSlideShow() {
     GraphScreenClass& v = *TheViewer;
     if (v.IsListEmpty()) return;
     v.SlideShowOn = false;
+    ShowRunning(false);
     WinStopTimer(AnchorBlock, MainClient(), ids::SlideShowTimer);
 }
 
 void SlideShowStep() {
     GraphScreenClass& v = *TheViewer;
     WinStopTimer(AnchorBlock, MainClient(), ids::SlideShowTimer);
-    if (v.IsListEmpty()) return;
+    if (v.IsListEmpty()) {
+        ShowRunning(false);
+        return;
+    }
     SetStepDirection(true);
     v.SelectNext();
     // Not started: the show stays halted until the next start command.
-    if (ShowCurrentInBackground() == SlideShowShown::AtOnce) StepShown();
+    const SlideShowShown shown = ShowCurrentInBackground();
+    if (shown == SlideShowShown::AtOnce) StepShown();
+    if (shown == SlideShowShown::NotStarted) ShowRunning(false);
 }
 
 void LoadHasFinished() {
@@ -72,6 +89,7 @@ void LoadHasFinished() {
 }
 
 void HaltSlideShow() {
+    ShowRunning(false);
     WinStopTimer(AnchorBlock, MainClient(), ids::SlideShowTimer);
     CancelBackgroundLoad();
 }

@@ -33,9 +33,10 @@ const StringResource StringTable[] = {
 };
 
 // Settings dialog 13000: 12 increments 26 pixels apart on the slider's scale.
-const SLDCDATA GammaScale{sizeof(SLDCDATA), 12, 26, 0, 0};
+// constexpr, so the template is complete before any start-up code runs.
+constexpr SLDCDATA GammaScale{sizeof(SLDCDATA), 12, 26, 0, 0};
 
-const DLGTITEM SettingsItems[] = {
+constexpr DLGTITEM SettingsItems[] = {
     {WC_FRAME, "QEL Setting",
      WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | WS_SYNCPAINT | FS_DLGBORDER, FCF_TITLEBAR, 140,
      115, 192, 96, ids::SettingsDialogId, nullptr, 0},

@@ -14,6 +14,24 @@ qel_packages_test+=(desktop-file-utils groff-base) # the installed menu entry an
 qel_packages_test+=(python3) # fuzz/soak.py, the soak run of the viewer
 qel_packages_test+=(openbox x11-utils) # a window manager on Xvfb; xprop and xwininfo
 
+# apt-get "$@", waiting while another install holds the package manager's lock
+# (apt-get alone fails at once then): it says so once and tries again every 2 s
+# for up to QEL_LOCK_WAIT seconds (default 300). Its output shows on failure.
+qel_apt_get() {
+    local out waited=0 most=${QEL_LOCK_WAIT:-300}
+    while ! out=$(apt-get "$@" 2>&1); do
+        if ! grep -qE 'Could not get lock|Unable to acquire|Unable to lock' <<<"$out" ||
+            [ "$waited" -ge "$most" ]; then
+            printf '%s\n' "$out" >&2
+            return 1
+        fi
+        [ "$waited" -gt 0 ] ||
+            echo "waiting for another install to release the package manager's lock (at most $((most / 60)) min)" >&2
+        sleep 2
+        waited=$((waited + 2))
+    done
+}
+
 qel_install_deps() {
     local set=$1 missing=() p
     local -n want="qel_packages_$set"
@@ -26,6 +44,6 @@ qel_install_deps() {
         return 1
     fi
     echo "installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    qel_apt_get update -qq
+    DEBIAN_FRONTEND=noninteractive qel_apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }

@@ -46,6 +46,24 @@ bool NuTBListClass::Contains(const NuTBClass* button) const {
     return std::find(Buttons.begin(), Buttons.end(), button) != Buttons.end();
 }
 
+void NuTBListClass::SetPressed(ULONG commandId, bool pressed) {
+    if (IsPressed(commandId) == pressed) return; // nothing to repaint
+    if (pressed)
+        PressedCommands.push_back(commandId);
+    else
+        std::erase(PressedCommands, commandId);
+    for (NuTBClass* button : Buttons)
+        if (button->CommandId == commandId) {
+            button->Pressed = pressed;
+            WinInvalidateRect(button->ButtonWindow, nullptr, FALSE);
+        }
+}
+
+bool NuTBListClass::IsPressed(ULONG commandId) const {
+    return std::find(PressedCommands.begin(), PressedCommands.end(), commandId) !=
+           PressedCommands.end();
+}
+
 HWND NuTBClass::CreateButton(HWND owner, HWND parent, const ToolbarItem& item) {
     char name[16];
     std::snprintf(name, sizeof name, "#%u", unsigned(item.CommandId));
@@ -59,6 +77,7 @@ HWND NuTBClass::CreateButton(HWND owner, HWND parent, const ToolbarItem& item) {
     if (!Text[0]) // a table entry may leave its text to the string resources
         WinLoadString(QueryAnchorBlock(), 0, CommandId, ToolbarTextMax, Text);
     Hover = Captured = TimerRunning = FALSE;
+    Pressed = ButtonRegistry().IsPressed(CommandId);
     PreviousProc = WinSubclassWindow(hwnd, ButtonSubclassProc);
     return hwnd;
 }
@@ -74,6 +93,25 @@ void NuTBClass::DrawButtonEdge(HPS hps, const RECTL& r, bool raised) {
     WinFillRect(hps, &top, light);
     WinFillRect(hps, &right, dark);
     WinFillRect(hps, &bottom, dark);
+}
+
+// Sunken and the picture one pixel down and right, like a button held down.
+void NuTBClass::PaintPressed(HWND hwnd) {
+    HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+    RECTL r;
+    WinQueryWindowRect(hwnd, &r);
+    WinFillRect(hps, &r, CLR_PALEGRAY);
+    if (HBITMAP hbm = QueryButtonBitmap(hwnd)) {
+        POINTL at{1, -1};
+        WinDrawBitmap(hps, hbm, nullptr, &at, 0, 0, DBM_NORMAL);
+    }
+    DrawButtonEdge(hps, r, false);
+    // A second, darker line at the top and left: held, not merely hovered.
+    const RECTL left{r.xLeft + 1, r.yBottom + 1, r.xLeft + 2, r.yTop - 1};
+    const RECTL top{r.xLeft + 1, r.yTop - 2, r.xRight - 1, r.yTop - 1};
+    WinFillRect(hps, &left, CLR_BLACK);
+    WinFillRect(hps, &top, CLR_BLACK);
+    WinEndPaint(hps);
 }
 
 HBITMAP NuTBClass::QueryButtonBitmap(HWND button) {
@@ -162,9 +200,11 @@ MRESULT NuTBClass::ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             if (!Hover) {
                 Hover = TRUE;
-                HPS hps = WinGetPS(hwnd);
-                DrawButtonEdge(hps, r, true);
-                WinReleasePS(hps);
+                if (!Pressed) { // a pressed one stays pressed under the pointer
+                    HPS hps = WinGetPS(hwnd);
+                    DrawButtonEdge(hps, r, true);
+                    WinReleasePS(hps);
+                }
             }
             StartBubbleTimer();
         } else {
@@ -175,7 +215,8 @@ MRESULT NuTBClass::ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             if (Hover) {
                 Hover = FALSE;
-                WinSendMsg(hwnd, SM_SETHANDLE, MPFROMLONG(QueryButtonBitmap(hwnd)), nullptr);
+                if (!Pressed) // repainted without the hover edge
+                    WinSendMsg(hwnd, SM_SETHANDLE, MPFROMLONG(QueryButtonBitmap(hwnd)), nullptr);
             }
         }
         return nullptr;
@@ -196,10 +237,14 @@ MRESULT NuTBClass::ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_TIMER:
         ShowBubble();
         return nullptr;
+    case WM_PAINT:
+        if (!Pressed) break;
+        PaintPressed(hwnd);
+        return nullptr;
     default:
-        return PreviousProc ? PreviousProc(hwnd, msg, mp1, mp2)
-                            : WinDefWindowProc(hwnd, msg, mp1, mp2);
+        break;
     }
+    return PreviousProc ? PreviousProc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 } // namespace qel::ui

@@ -74,9 +74,11 @@ class NuTBClass {
     BOOL Hover = FALSE;
     BOOL Captured = FALSE;
     BOOL TimerRunning = FALSE;
+    BOOL Pressed = FALSE; // drawn pressed: its command's state is on
     PFNWP PreviousProc = nullptr;
 
   private:
+    void PaintPressed(HWND hwnd);
     void StartBubbleTimer();
     void RemoveBubble();
     void ShowBubble();
@@ -90,9 +92,14 @@ class NuTBListClass {
     void Remove(NuTBClass* button);
     size_t Count() const { return Buttons.size(); }
     bool Contains(const NuTBClass* button) const;
+    // A command whose state is on (a running slide show) has its buttons drawn
+    // pressed, also those of a toolbar made later; a change repaints them.
+    void SetPressed(ULONG commandId, bool pressed);
+    bool IsPressed(ULONG commandId) const;
 
   private:
     std::vector<NuTBClass*> Buttons;
+    std::vector<ULONG> PressedCommands;
 };
 NuTBListClass& ButtonRegistry();
 

@@ -26,8 +26,12 @@ const HostEntry* Find(const std::string& name) {
 
 std::string Names() {
     std::string out;
-    for (const HostEntry& e : Table)
-        out += (out.empty() ? "" : "|") + std::string(e.Name);
+    // Appended piece by piece: gcc 12 at -O3 warns (-Wrestrict, falsely) about
+    // a literal + a temporary string.
+    for (const HostEntry& e : Table) {
+        if (!out.empty()) out += '|';
+        out += e.Name;
+    }
     return out;
 }
 

@@ -83,7 +83,12 @@ PCSZ SystemClassName(ULONG atom) {
 
 std::string ClassName(PCSZ name) {
     uintptr_t v = reinterpret_cast<uintptr_t>(name);
-    if (v >= 0xFFFF0000u && v <= 0xFFFFFFFFu) return "#" + std::to_string(v & 0xFFFF);
+    if (v >= 0xFFFF0000u && v <= 0xFFFFFFFFu) {
+        // Appended, not "#" + a temporary: gcc 12 at -O3 warns falsely (-Wrestrict) about that.
+        std::string atom = "#";
+        atom += std::to_string(v & 0xFFFF);
+        return atom;
+    }
     return name ? std::string(name) : std::string();
 }
 

@@ -258,18 +258,21 @@ constexpr USHORT FID_VERTSCROLL = 0x8006;
 constexpr USHORT FID_HORZSCROLL = 0x8007;
 constexpr USHORT FID_CLIENT = 0x8008;
 
-// Built-in classes (atoms in pointer form).
+// Built-in classes. An atom in pointer form (WinClassAtom(0xFFFF0001)) and its
+// "#1" name stand for the same class; the names are constants, so a table of
+// dialog items made of them is filled at compile time, never by start-up code
+// that may run after the table's own.
 inline PCSZ WinClassAtom(ULONG atom) {
     return reinterpret_cast<PCSZ>(uintptr_t(atom));
 }
-inline const PCSZ WC_FRAME = WinClassAtom(0xFFFF0001);
-inline const PCSZ WC_BUTTON = WinClassAtom(0xFFFF0003);
-inline const PCSZ WC_MENU = WinClassAtom(0xFFFF0004);
-inline const PCSZ WC_STATIC = WinClassAtom(0xFFFF0005);
-inline const PCSZ WC_ENTRYFIELD = WinClassAtom(0xFFFF0006);
-inline const PCSZ WC_SCROLLBAR = WinClassAtom(0xFFFF0008);
-inline const PCSZ WC_TITLEBAR = WinClassAtom(0xFFFF0009);
-inline const PCSZ WC_SLIDER = WinClassAtom(0xFFFF0026);
+inline constexpr PCSZ WC_FRAME = "#1";
+inline constexpr PCSZ WC_BUTTON = "#3";
+inline constexpr PCSZ WC_MENU = "#4";
+inline constexpr PCSZ WC_STATIC = "#5";
+inline constexpr PCSZ WC_ENTRYFIELD = "#6";
+inline constexpr PCSZ WC_SCROLLBAR = "#8";
+inline constexpr PCSZ WC_TITLEBAR = "#9";
+inline constexpr PCSZ WC_SLIDER = "#38";
 
 // ---- window positions --------------------------------------------------------
 constexpr ULONG SWP_SIZE = 0x1;

@@ -33,7 +33,7 @@ void WriteSource(std::ostream& out, const std::vector<Loaded>& maps) {
            "#include \"resources/PixelMaps.h\"\n\nnamespace qel::res {\nnamespace {\n\n";
     for (const Loaded& m : maps) {
         out << "// " << std::filesystem::path(m.Path).filename().string() << "\n";
-        out << "const uint8_t Rgb" << m.Image.Id << "[] = {";
+        out << "constexpr uint8_t Rgb" << m.Image.Id << "[] = {";
         const std::vector<uint8_t>& rgb = m.Image.Rgb;
         for (size_t i = 0; i < rgb.size(); ++i) {
             if (i % (size_t(m.Image.Width) * 3) == 0) out << "\n   ";
@@ -43,7 +43,8 @@ void WriteSource(std::ostream& out, const std::vector<Loaded>& maps) {
         }
         out << "\n};\n\n";
     }
-    out << "const PixelMap Table[] = {\n";
+    // constexpr: the tables are data in the file, ready before any code runs.
+    out << "constexpr PixelMap Table[] = {\n";
     for (const Loaded& m : maps)
         out << "    {" << m.Image.Id << ", " << m.Image.Width << ", " << m.Image.Height << ", Rgb"
             << m.Image.Id << "},\n";

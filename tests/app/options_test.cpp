@@ -141,6 +141,12 @@ TEST(ReadCommandLine, Words) {
     EXPECT_TRUE(o.q);
     EXPECT_EQ(o.listed, (V{"a.jpg", "b.jpg"}));
     EXPECT_EQ(TheViewer->CurrentIndex, 1);
+    // Several named together are listed as given; a drop still brings its folder.
+    o = Read({"-q", "d/b.jpg", "a.jpg"});
+    EXPECT_TRUE(o.q);
+    EXPECT_EQ(o.listed, (V{"b.jpg", "a.jpg"}));
+    EXPECT_EQ(TheViewer->CurrentIndex, 0);
+    EXPECT_EQ(TheViewer->FileName, t.Path("d/b.jpg"));
 }
 
 TEST(ReadCommandLine, ColourAndGamma) {

@@ -7,6 +7,7 @@
 #include "resources/ProgramResources.h"
 #include "tests/pm/PmFixture.h"
 
+#include <string>
 #include <vector>
 
 using namespace qel;
@@ -88,22 +89,30 @@ TEST_F(SettingsDialogTest, ArmStandsWhereTheGammaLiesAndOkReadsItBack) {
     }
 }
 
-TEST_F(SettingsDialogTest, ScaleLabelsTheIncrementsTimesATenth) {
-    EXPECT_EQ(GammaScaleText(11), "1.1");
-    const HWND dialog =
-        WinLoadDlg(HWND_DESKTOP, Client, SettingsDialogProc, 0, ids::SettingsDialogId, nullptr);
-    ASSERT_TRUE(dialog);
-    const HWND slider = WinWindowFromID(dialog, ids::GammaSlider);
-    const std::vector<std::string> want = {"0", "", "0.2", "", "", "0.5",
-                                           "",  "", "0.8", "", "", "1.1"};
+TEST_F(SettingsDialogTest, ScaleLabelsEachTickWithTheGammaItStandsFor) {
+    // Labelled ticks 0, 2, 5, 8 and 11; the arm on one of them and OK gives
+    // the gamma its label reads.
+    const std::vector<std::string> want = {"0", "", "0.4", "", "", "1",
+                                           "",  "", "1.6", "", "", "2.2"};
     for (USHORT i = 0; i < want.size(); ++i) {
+        TheViewer->Gamma = 1.0L;
+        const HWND dialog =
+            WinLoadDlg(HWND_DESKTOP, Client, SettingsDialogProc, 0, ids::SettingsDialogId, nullptr);
+        ASSERT_TRUE(dialog);
+        const HWND slider = WinWindowFromID(dialog, ids::GammaSlider);
         char label[16] = "?";
         WinSendMsg(slider, SLM_QUERYSCALETEXT, MPFROM2SHORT(i, sizeof label), label);
         EXPECT_EQ(label, want[i]) << i;
         EXPECT_EQ(SHORT1FROMMR(WinSendMsg(slider, SLM_QUERYTICKSIZE, MPFROMSHORT(i), nullptr)), 7)
             << i;
+        if (!want[i].empty()) {
+            WinSendMsg(slider, SLM_SETSLIDERINFO,
+                       MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMSHORT(i));
+            WinSendMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+            EXPECT_DOUBLE_EQ(double(TheViewer->Gamma), std::stod(want[i])) << i;
+        }
+        WinDestroyWindow(dialog);
     }
-    WinDestroyWindow(dialog);
 }
 
 TEST_F(SettingsDialogTest, OkStoresCycleAndGammaTogetherCancelNeither) {

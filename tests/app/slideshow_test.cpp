@@ -57,6 +57,48 @@ TEST(SlideShow, ACycleChangeCountsFromTheNextTickAndStopStops) {
     EXPECT_EQ(shown, (std::vector<std::string>{a, b, b, a, a}));
 }
 
+TEST(SlideShow, ThePlayButtonIsDrawnPressedWhileTheShowRuns) {
+    TempTree t;
+    t.File("p/a.bmp", Bmp24(40, 30, Flat));
+    t.File("p/b.bmp", Bmp24(40, 30, Flat));
+    t.File("q/c.bmp", Bmp24(40, 30, Flat));
+    const std::string play = ClickOn(RunViewer(t, "print tree\n", {}).Find("#5 12006"));
+    const std::string onPlay = "move" + play.substr(play.find(' ')); // the pointer rests on it
+    const struct {
+        std::vector<std::string> options;
+        std::string script;
+        bool pressed;
+    } cases[] = {
+        {{}, "", false},
+        {{}, "key Ctrl+r\n", true},
+        {{}, play, true},
+        {{}, "key Ctrl+r\nidle\n" + onPlay + "wait 1000\n", true}, // no hover edge over it
+        {{"-p"}, "", true},
+        {{}, "key Ctrl+r\nwait 1000\nwait 1000\n", true}, // steps on
+        {{}, "key Ctrl+r\nkey Ctrl+f\n", true},           // the toolbar made anew
+        {{}, "key Ctrl+r\nkey Ctrl+f\nkey Space\n", false},
+        {{}, "key Ctrl+r\nkey Space\n", false},
+        {{}, "key Ctrl+r\nmove 500 400\ndrop " + t.Path("q") + "\n", false}, // halted
+    };
+    for (const auto& c : cases) {
+        const std::string shot = t.Path("shot.png");
+        std::vector<std::string> args = c.options;
+        args.push_back(t.Path("p"));
+        const ViewerRun r =
+            RunViewer(t, "idle\n" + c.script + "idle\nprint tree\nscreenshot " + shot + "\n", args);
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        // The left edge, halfway up: a sunken edge (dark grey, then black)
+        // when pressed, else the picture's own background.
+        const Rect button = r.Find("#5 12006");
+        const Shot screen = ReadShot(shot);
+        const int32_t y = button.y + button.cy / 2;
+        EXPECT_EQ(std::make_pair(screen.At(button.x, y), screen.At(button.x + 1, y)),
+                  c.pressed ? std::make_pair(0x808080u, 0x000000u)
+                            : std::make_pair(0xCCCCCCu, 0xCCCCCCu))
+            << c.script;
+    }
+}
+
 namespace {
 
 // With a picture that takes a moment to load, so that commands and drops meet

@@ -27,7 +27,7 @@ MRESULT SettingsProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
         for (int i = 0; i <= 11; ++i)
             if (i == 0 || i % 3 == 2) {
                 char text[16];
-                std::snprintf(text, sizeof text, "%g", i * 0.1);
+                std::snprintf(text, sizeof text, "%g", i / 5.0);
                 WinSendMsg(slider, SLM_SETSCALETEXT, MPFROMSHORT(USHORT(i)), text);
             }
         WinSendMsg(slider, SLM_SETSLIDERINFO,
@@ -154,7 +154,7 @@ TEST_F(DialogTest, SliderGeometryComesFromTheControlData) {
                                 MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), nullptr)),
         5); // the nearest increment
     char label[8];
-    const char* want[12] = {"0", "", "0.2", "", "", "0.5", "", "", "0.8", "", "", "1.1"};
+    const char* want[12] = {"0", "", "0.4", "", "", "1", "", "", "1.6", "", "", "2.2"};
     for (USHORT i = 0; i < 12; ++i) {
         WinSendMsg(slider, SLM_QUERYSCALETEXT, MPFROM2SHORT(i, sizeof label), label);
         EXPECT_STREQ(label, want[i]) << i;

@@ -31,11 +31,36 @@ grep -qF "\"$version\"" "$prefix/share/man/man1/qel.1" || fail "the man page is 
 desktop=$prefix/share/applications/qel.desktop
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate has remarks: $report"
-for line in 'Exec=qel %F' 'MimeType=image/jpeg;image/png;image/bmp;' 'Categories=Graphics;Viewer;' \
+for line in 'Exec=qel -q %F' 'MimeType=image/jpeg;image/png;image/bmp;' 'Categories=Graphics;Viewer;' \
     'Icon=qel' 'Type=Application'; do
     grep -qxF "$line" "$desktop" || fail "qel.desktop lacks the line $line"
 done
 grep -qE '^Name=.+' "$desktop" && grep -qE '^Comment=.+' "$desktop" || fail "qel.desktop lacks a name or comment"
+# The entry run as a file manager runs it (%F: the selected files): one picture
+# comes with its folder, from that picture; several are listed as given.
+pictures=$scratch/pictures
+mkdir "$pictures"
+for n in a b c; do cp "$prefix/share/icons/hicolor/16x16/apps/qel.png" "$pictures/$n.png"; done
+printf 'idle\nprint title\n' >"$scratch/title.txt"
+open_with() {
+    local words=() word
+    for word in $(sed -n 's/^Exec=//p' "$desktop"); do
+        case $word in
+        qel) words+=("$prefix/bin/qel" --backend=headless --script="$scratch/title.txt"
+            --config="$scratch/qelcfg.xml") ;;
+        %F) words+=("$@") ;;
+        *) words+=("$word") ;;
+        esac
+    done
+    "${words[@]}" | sed -nE 's/^title: QEL:(.*) scale.*/\1/p'
+}
+for run in "b.png|$pictures/b.png   2/3" "a.png c.png|$pictures/a.png   1/2" \
+    "c.png b.png|$pictures/c.png   1/2"; do
+    IFS='|' read -r names want <<<"$run"
+    read -ra files <<<"$names"
+    got=$(open_with "${files[@]/#/$pictures/}")
+    [ "$got" = "$want" ] || fail "the menu entry opening $names shows \"$got\", not \"$want\""
+done
 
 # The icon's 32 x 32 map: black frame, the sun at (21, 8), the green hill at (21, 24).
 icon=$prefix/share/icons/hicolor
