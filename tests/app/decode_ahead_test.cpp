@@ -490,3 +490,31 @@ TEST_F(InProcessViewer, ALargeJpegIsFirstShownReducedThenWholeInTheSameRectangle
         Opened = false;
     }
 }
+
+TEST_F(InProcessViewer, AFailedLoadTitlesTheScaleThePictureBeforeItsSizeGets) {
+    // A failed load keeps the sizes of the picture before, and so its fitted
+    // scale; after a first look that is the whole picture's size, not the
+    // reduced bitmap's.
+    const std::string small = T.File("p/a.bmp", Bmp24(40, 30, Flat));
+    const std::string jpeg = T.File("p/b.jpg", Jpeg(2400, 1800));
+    const std::string broken = T.File("p/c.bmp", "broken");
+    for (const char* budget : {"--preload-megabytes=0", "--preload-megabytes=64"}) {
+        Open({budget, small});
+        GraphScreenClass& v = *TheViewer;
+        v.AddArgument(jpeg);
+        v.AddArgument(broken);
+        Command(ids::CmdNext);
+        Paint();
+        ASSERT_EQ(RunningLoad(), LoadJob::WholeOfFirstLook) << budget;
+        const int32_t fitted = v.ScalePercent;
+        Command(ids::CmdNext);
+        Paint();
+        EXPECT_EQ(ShownOutcome.Name, broken) << budget;
+        EXPECT_TRUE(ShownOutcome.Result.IsFailed()) << budget;
+        EXPECT_EQ(v.ScalePercent, fitted) << budget;
+        EXPECT_NE(Place().find(" scale(" + std::to_string(fitted) + "%)"), std::string::npos)
+            << budget << ": " << Place();
+        CloseViewer();
+        Opened = false;
+    }
+}
