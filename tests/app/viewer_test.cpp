@@ -47,8 +47,9 @@ TEST(Viewer, AnEmptyListShowsTheHintInItsBoxAndCommandsDoNothing) {
     const std::string shot = t.Path("hint.png");
     const ViewerRun r = RunViewer(
         t,
-        "key PageDown\nkey Ctrl+r\nkey Space\nwait 3000\nprint title\nprint tree\nscreenshot " +
-            shot + "\n",
+        // The cycle buttons work, and the title still names no place in the list.
+        "key PageDown\nkey Ctrl+r\nkey Space\n" + Click(Slower) + Click(Slower) + Click(Faster) +
+            "wait 3000\nprint title\nprint tree\nscreenshot " + shot + "\n",
         {"-c", "$404040"});
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_EQ(r.Titles, std::vector<std::string>{"QEL:"});
@@ -260,7 +261,6 @@ TEST(Viewer, DropsReplaceTheList) {
     const std::string b = t.File("p/b.bmp", Bmp24(40, 30, Flat));
     const std::string text = t.File("notes.txt", "no picture");
     const std::string start = t.File("s/start.bmp", Bmp24(40, 30, Flat));
-    const std::string startTitle = "QEL:" + start + "   1/1 ";
     struct Case {
         std::vector<std::string> options;
         std::string dropped;
@@ -271,8 +271,8 @@ TEST(Viewer, DropsReplaceTheList) {
         {{}, b, "QEL:" + b + "   1/1 ", "QEL:" + b + "   1/1 "},
         // With -q a file brings in its folder, and the folder's first picture shows.
         {{"-q"}, b, "QEL:" + a + "   1/2 ", "QEL:" + b + "   2/2 "},
-        // Nothing usable: the hint, and the title keeps its last text.
-        {{}, text, startTitle, startTitle},
+        // Nothing usable: the hint, and the title names nothing that is gone.
+        {{}, text, "QEL:", "QEL:"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.options;
@@ -282,8 +282,12 @@ TEST(Viewer, DropsReplaceTheList) {
             args);
         ASSERT_EQ(r.Code, 0) << r.Err;
         ASSERT_EQ(r.Titles.size(), 2u) << c.dropped;
-        EXPECT_EQ(r.Titles[0].rfind(c.title, 0), 0u) << r.Titles[0];
-        EXPECT_EQ(r.Titles[1].rfind(c.next, 0), 0u) << r.Titles[1];
+        // A title with a name goes on with the scale; an empty list's is "QEL:" alone.
+        auto begins = [](const std::string& title, const std::string& with) {
+            return with == "QEL:" ? title == with : title.rfind(with, 0) == 0;
+        };
+        EXPECT_TRUE(begins(r.Titles[0], c.title)) << r.Titles[0];
+        EXPECT_TRUE(begins(r.Titles[1], c.next)) << r.Titles[1];
     }
 }
 
