@@ -3,6 +3,7 @@
 #include "tests/app/ViewerRun.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace qel::test;
 
@@ -253,6 +254,88 @@ TEST(Viewer, KeysWorkAfterTheFloatingToolbarWasClicked) {
     EXPECT_NE(r.Titles[0].find("2/2"), std::string::npos) << r.Titles[0];
     const Rect frame = r.Find("#1 11000");
     EXPECT_NE(frame.cx, 1024) << "Ctrl+f left full screen";
+}
+
+TEST(Viewer, KeysScaleFitStepScrollAndGoToTheEnds) {
+    // 1000 x 800 pictures in the 720 x 532 pane: fitted at 66 %; at 100 % the
+    // ranges are 0..280 and 0..268, centred at 140 and 134.
+    TempTree t;
+    for (const char* name : {"p/a.bmp", "p/b.bmp", "p/c.bmp"})
+        t.File(name, Bmp24(1000, 800, Flat));
+    const struct {
+        const char* keys;
+        const char* place;        // the title after the name
+        int horizontal, vertical; // the bars' positions; -1 for a disabled bar
+    } cases[] = {
+        {"+", "1/3 scale(75%)", 15, 34}, // 750 x 600: ranges 0..30 and 0..68
+        {"Shift++", "1/3 scale(75%)", 15, 34},
+        {"=", "1/3 scale(75%)", 15, 34},
+        {"-", "1/3 scale(50%)", -1, -1},
+        {"1", "1/3 scale(100%)", 140, 134},
+        {"1 0", "1/3 scale(66%)", -1, -1},
+        {"1 /", "1/3 scale(66%)", -1, -1},
+        {"End", "3/3 scale(66%)", -1, -1},
+        {"End Home", "1/3 scale(66%)", -1, -1},
+        // Fitted, the picture fits across: Left and Right step, Up and Down do nothing.
+        {"Right", "2/3 scale(66%)", -1, -1},
+        {"Left", "3/3 scale(66%)", -1, -1},
+        {"Up Down Down", "1/3 scale(66%)", -1, -1},
+        // Larger than the pane: a line of 5 pixels each way.
+        {"1 Right", "1/3 scale(100%)", 145, 134},
+        {"1 Left Left", "1/3 scale(100%)", 130, 134},
+        {"1 Down", "1/3 scale(100%)", 140, 139},
+        {"1 Up", "1/3 scale(100%)", 140, 129},
+    };
+    for (const auto& c : cases) {
+        std::string script;
+        std::istringstream keys(c.keys);
+        for (std::string key; keys >> key;)
+            script += "key " + key + "\nidle\n";
+        const ViewerRun r = RunViewer(t, script + "print title\nprint tree\n", {"-s", t.Path("p")});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        ASSERT_EQ(r.Titles.size(), 1u);
+        const std::string& title = r.Titles[0];
+        EXPECT_EQ(title.substr(title.find("   ") + 3), std::string(c.place) + " Timer:1sec")
+            << c.keys;
+        const struct {
+            const char* id;
+            int expected;
+        } bars[] = {{"#8 32775 ", c.horizontal}, {"#8 32774 ", c.vertical}};
+        for (const auto& bar : bars)
+            for (const std::string& line : r.Tree) {
+                if (line.find(bar.id) != 4) continue;
+                const size_t at = line.find(" position ");
+                const bool enabled = line.find(" enabled ") != std::string::npos;
+                EXPECT_EQ(enabled ? std::atoi(line.c_str() + at + 10) : -1, bar.expected)
+                    << c.keys << ": " << line;
+            }
+    }
+}
+
+TEST(Viewer, F11AndEscapeLeaveFullScreenEscapeAloneDoesNothing) {
+    TempTree t;
+    const std::string pic = t.File("a.bmp", Bmp24(40, 30, Flat));
+    const struct {
+        const char* keys;
+        bool full;
+    } cases[] = {
+        {"Escape", false},        {"F11", true},
+        {"F11 F11", false},       {"F11 Escape", false},
+        {"Ctrl+f Escape", false}, {"F11 Escape Escape", false},
+    };
+    for (const auto& c : cases) {
+        std::string script;
+        std::istringstream keys(c.keys);
+        for (std::string key; keys >> key;)
+            script += "key " + key + "\n";
+        const ViewerRun r = RunViewer(t, script + "print tree\n", {pic});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        const Rect frame = r.Find("#1 11000");
+        const Rect want = c.full ? Rect{0, 0, 1024, 768} : Rect{128, 96, 768, 576};
+        EXPECT_EQ(std::vector<int32_t>({frame.x, frame.y, frame.cx, frame.cy}),
+                  std::vector<int32_t>({want.x, want.y, want.cx, want.cy}))
+            << c.keys;
+    }
 }
 
 TEST(Viewer, DropsReplaceTheList) {
