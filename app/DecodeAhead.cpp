@@ -198,6 +198,8 @@ Slot& Prepare(Slot& s) {
     Forget(s);
     std::memcpy(s.Buffer->Data() + pic::PictureWidth, TheViewer->Picture.Data() + pic::PictureWidth,
                 size_t(pic::Bits - pic::PictureWidth));
+    s.Buffer->FullWidth = TheViewer->Picture.FullWidth;
+    s.Buffer->FullHeight = TheViewer->Picture.FullHeight;
     s.Buffer->GrowthLimit = std::numeric_limits<int64_t>::max();
     s.Buffer->GrowthRefused = false;
     // Three buffers that keep the largest picture each has held would hold

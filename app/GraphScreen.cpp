@@ -2,6 +2,7 @@
 // place in the pane, the title.
 #include "app/GraphScreen.h"
 
+#include "app/SlideShow.h"
 #include "ui/ProgramToolbar.h"
 
 #include <algorithm>
@@ -27,13 +28,6 @@ int32_t CycleTime(int32_t index) {
 namespace {
 
 constexpr int32_t FallbackPaneWidth = 640, FallbackPaneHeight = 480;
-
-int32_t ShownWidth(const JpegViewClass& v) {
-    return v.Picture.ShownWidth();
-}
-int32_t ShownHeight(const JpegViewClass& v) {
-    return v.Picture.ShownHeight();
-}
 
 } // namespace
 
@@ -63,12 +57,32 @@ void GraphScreenClass::QueryScrollBars(HWND pane) {
     HorzScroll = WinWindowFromID(frame, FID_HORZSCROLL);
 }
 
+bool GraphScreenClass::ShowsPicture() const {
+    return !IsListEmpty() && !ShownOutcome.Result.IsFailed() && ShownOutcome.DrawFailure.empty();
+}
+
+int32_t GraphScreenClass::ViewWidth() const {
+    return ShowsPicture() ? Picture.ShownWidth() : 0;
+}
+
+int32_t GraphScreenClass::ViewHeight() const {
+    return ShowsPicture() ? Picture.ShownHeight() : 0;
+}
+
+// Half the range either side of the centre, as the scroll handler keeps it.
+static int32_t ClampOffset(int32_t offset, int32_t shown, int32_t pane) {
+    const int32_t range = shown - pane;
+    return range <= 0 ? 0 : std::clamp(offset, (-range) / 2, range / 2);
+}
+
 // One bar: enabled with range, thumb and position when the shown size exceeds
-// the pane, else disabled with its offset back to 0.
+// the pane, its offset kept within the range; else disabled with its offset
+// back to 0.
 static void UpdateScrollBar(HWND bar, int32_t shown, int32_t pane, int32_t& offset) {
     if (shown > pane) {
         const int k = ScrollUnitShift(shown);
         const int32_t range = shown - pane;
+        offset = ClampOffset(offset, shown, pane);
         WinEnableWindow(bar, TRUE);
         WinSendMsg(bar, SBM_SETSCROLLBAR, MPFROMSHORT(0), MPFROM2SHORT(0, SHORT(range >> k)));
         WinSendMsg(bar, SBM_SETTHUMBSIZE, MPFROM2SHORT(SHORT(pane >> k), SHORT(shown >> k)),
@@ -81,8 +95,8 @@ static void UpdateScrollBar(HWND bar, int32_t shown, int32_t pane, int32_t& offs
 }
 
 void GraphScreenClass::UpdateScrollBars() {
-    UpdateScrollBar(VertScroll, ShownHeight(*this), PaneHeight, ScrollY);
-    UpdateScrollBar(HorzScroll, ShownWidth(*this), PaneWidth, ScrollX);
+    UpdateScrollBar(VertScroll, ViewHeight(), PaneHeight, ScrollY);
+    UpdateScrollBar(HorzScroll, ViewWidth(), PaneWidth, ScrollX);
 }
 
 RECTL GraphScreenClass::PictureRectInPane() const {
@@ -97,19 +111,13 @@ RECTL GraphScreenClass::PictureRectInPane() const {
     return r;
 }
 
-// Half the range either side of the centre, as the scroll handler keeps it.
-static int32_t ClampOffset(int32_t offset, int32_t shown, int32_t pane) {
-    const int32_t range = shown - pane;
-    return range <= 0 ? 0 : std::clamp(offset, (-range) / 2, range / 2);
-}
-
 void GraphScreenClass::ClampScroll() {
-    ScrollX = ClampOffset(ScrollX, ShownWidth(*this), PaneWidth);
-    ScrollY = ClampOffset(ScrollY, ShownHeight(*this), PaneHeight);
+    ScrollX = ClampOffset(ScrollX, ViewWidth(), PaneWidth);
+    ScrollY = ClampOffset(ScrollY, ViewHeight(), PaneHeight);
 }
 
 bool GraphScreenClass::CanPan() const {
-    return ShownWidth(*this) > PaneWidth || ShownHeight(*this) > PaneHeight;
+    return ViewWidth() > PaneWidth || ViewHeight() > PaneHeight;
 }
 
 void GraphScreenClass::Invalidate() {
@@ -118,6 +126,8 @@ void GraphScreenClass::Invalidate() {
 
 std::string GraphScreenClass::MakeTitle() const {
     constexpr size_t TitleMax = 255;
+    // Nothing listed: no place in the list and no file that is gone from it.
+    if (IsListEmpty()) return "QEL:";
     std::string title = ("QEL:" + FileName + "   ").substr(0, TitleMax);
     title += std::to_string(CurrentIndex + 1) + "/" + std::to_string(PictureCount()) + " scale(" +
              std::to_string(ScalePercent) +

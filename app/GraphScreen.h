@@ -53,6 +53,11 @@ class GraphScreenClass : public GraphDataClass {
     RECTL PictureRectInPane() const;
     // Keeps the scroll offsets within the ranges the scroll bars give.
     void ClampScroll();
+    // Whether the pane shows a picture (not the hint, or why there is none).
+    bool ShowsPicture() const;
+    // The shown size the scroll ranges measure: 0 while no picture is shown.
+    int32_t ViewWidth() const;
+    int32_t ViewHeight() const;
     // Whether the shown picture is larger than the pane, so that it can be dragged.
     bool CanPan() const;
     void Invalidate();

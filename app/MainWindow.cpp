@@ -29,14 +29,9 @@ const ui::LayoutDef PaneDef{ui::LF_PLAIN, PaneClass, "",      WS_VISIBLE, ids::P
 const ui::LayoutDef PaneFrameDef{ui::LF_STACKED, nullptr, "pane",  PaneFrameFlags, ids::PaneFrameId,
                                  &PaneDef,       nullptr, nullptr, ScrollHandler,  0};
 
-// Previous or next picture: decoded ahead, or a load on the window thread.
-void StepPicture(bool forward) {
+// Shows the picture just selected: decoded ahead, or a load on the window thread.
+void ShowSelected(bool forward) {
     GraphScreenClass& v = *TheViewer;
-    if (v.IsListEmpty()) return;
-    if (forward)
-        v.SelectNext();
-    else
-        v.SelectPrevious();
     SetStepDirection(forward);
     const bool cancelled = ShowCurrent() == LoadJob::SlideShow;
     if (v.FitMode) v.FitToPane();
@@ -44,14 +39,46 @@ void StepPicture(bool forward) {
     ResumeSlideShow(cancelled);
 }
 
-void Scale(bool up) {
+// Previous or next picture, wrapping around.
+void StepPicture(bool forward) {
+    GraphScreenClass& v = *TheViewer;
+    if (v.IsListEmpty()) return;
+    if (forward)
+        v.SelectNext();
+    else
+        v.SelectPrevious();
+    ShowSelected(forward);
+}
+
+// Home and End: the next decode ahead goes on into the list.
+void GoToEnd(bool last) {
+    GraphScreenClass& v = *TheViewer;
+    if (v.IsListEmpty() || v.CurrentIndex == (last ? v.PictureCount() - 1 : 0)) return;
+    if (last)
+        v.SelectLast();
+    else
+        v.SelectFirst();
+    ShowSelected(!last);
+}
+
+enum class ScaleTo { Up, Down, Actual };
+
+void Scale(ScaleTo to) {
     GraphScreenClass& v = *TheViewer;
     if (v.IsListEmpty()) return;
     v.FitMode = false;
-    if (up)
+    switch (to) {
+    case ScaleTo::Up:
         v.ScaleUp();
-    else
+        break;
+    case ScaleTo::Down:
         v.ScaleDown();
+        break;
+    case ScaleTo::Actual:
+        v.ScalePercent = 100;
+        v.SetShownSize();
+        break;
+    }
     v.Invalidate();
     WinSetWindowText(MainFrame, v.MakeTitle().c_str());
 }
@@ -84,6 +111,24 @@ void RunSettings(HWND hwnd) {
     ResumeSlideShow(cancelled == LoadJob::SlideShow);
 }
 
+void Scroll(HWND bar, int32_t shown, int32_t pane, int32_t& offset, MPARAM mp2);
+
+// An arrow key scrolls a picture larger than the pane by a line; Left and
+// Right step through the list while the picture fits across.
+void ArrowKey(ULONG id) {
+    GraphScreenClass& v = *TheViewer;
+    if (v.IsListEmpty()) return;
+    const bool across = id == ids::CmdKeyLeft || id == ids::CmdKeyRight;
+    const bool back = id == ids::CmdKeyLeft || id == ids::CmdKeyUp;
+    const MPARAM line = MPFROM2SHORT(0, back ? SB_LINEUP : SB_LINEDOWN);
+    if (!across)
+        Scroll(v.VertScroll, v.ViewHeight(), v.PaneHeight, v.ScrollY, line);
+    else if (v.ViewWidth() > v.PaneWidth)
+        Scroll(v.HorzScroll, v.ViewWidth(), v.PaneWidth, v.ScrollX, line);
+    else
+        StepPicture(!back);
+}
+
 void Command(HWND hwnd, ULONG id) {
     GraphScreenClass& v = *TheViewer;
     switch (id) {
@@ -94,10 +139,26 @@ void Command(HWND hwnd, ULONG id) {
         StepPicture(true);
         break;
     case ids::CmdScaleUp:
-        Scale(true);
+        Scale(ScaleTo::Up);
         break;
     case ids::CmdScaleDown:
-        Scale(false);
+        Scale(ScaleTo::Down);
+        break;
+    case ids::CmdActualSize:
+        Scale(ScaleTo::Actual);
+        break;
+    case ids::CmdFirst:
+    case ids::CmdLast:
+        GoToEnd(id == ids::CmdLast);
+        break;
+    case ids::CmdKeyLeft:
+    case ids::CmdKeyRight:
+    case ids::CmdKeyUp:
+    case ids::CmdKeyDown:
+        ArrowKey(id);
+        break;
+    case ids::CmdEscape:
+        if (v.FullScreen) ToggleFullScreen();
         break;
     case ids::CmdFitWindow:
         if (v.IsListEmpty()) break;
@@ -203,7 +264,7 @@ void ScaleAt(POINTL at, int up) {
     const double sx = share(at.x, before.xLeft, before.xRight);
     const double sy = share(at.y, before.yBottom, before.yTop);
     for (int i = 0; i < std::min(std::abs(up), int(std::size(ScaleSteps))); ++i)
-        Scale(up > 0);
+        Scale(up > 0 ? ScaleTo::Up : ScaleTo::Down);
     const RECTL after = v.PictureRectInPane();
     // Offsets grow as the picture moves left (x) and up (y).
     v.ScrollX += LONG(after.xLeft - std::lround(at.x + 0.5 - sx * (after.xRight - after.xLeft)));
@@ -376,12 +437,12 @@ MRESULT ScrollHandler(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     GraphScreenClass& v = *TheViewer;
     switch (msg) {
     case WM_VSCROLL:
-        Scroll(v.VertScroll, v.Picture.ShownHeight(), v.PaneHeight, v.ScrollY, mp2);
+        Scroll(v.VertScroll, v.ViewHeight(), v.PaneHeight, v.ScrollY, mp2);
         return nullptr;
     case WM_HSCROLL:
         // The horizontal offset is subtracted from the picture's x (PictureRectInPane),
         // so moving right shows more of the picture's right part.
-        Scroll(v.HorzScroll, v.Picture.ShownWidth(), v.PaneWidth, v.ScrollX, mp2);
+        Scroll(v.HorzScroll, v.ViewWidth(), v.PaneWidth, v.ScrollX, mp2);
         return nullptr;
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

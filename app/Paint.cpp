@@ -70,12 +70,6 @@ std::string RefusalReason(const PictureBuffer& picture, bool created) {
     return why.empty() ? "the window system refused the bitmap" : why;
 }
 
-// Whether the pane shows the picture itself (not the hint or a reason).
-bool PictureShown() {
-    const PaneOutcome& shown = ShownOutcome;
-    return !TheViewer->IsListEmpty() && !shown.Result.IsFailed() && shown.DrawFailure.empty();
-}
-
 void PostStep(HWND pane) {
     if (!StepPosted) StepPosted = WinPostMsg(pane, ids::ReduceStep, nullptr, nullptr);
 }
@@ -100,7 +94,7 @@ ReducedCopy& PaneReducedCopy() {
 void BuildReducedCopy(HWND pane) {
     StepPosted = false;
     const PictureBuffer& picture = TheViewer->Picture;
-    if (!PictureShown() || Reduced.Ready(picture)) return;
+    if (!TheViewer->ShowsPicture() || Reduced.Ready(picture)) return;
     if (Reduced.Build(picture, StepPixels))
         TheViewer->Invalidate();
     else
@@ -128,12 +122,15 @@ void PaintPane(HWND pane) {
     if (v.BkColorDefined) GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_RGB, 0, 0, nullptr);
     RECTL pic;
     PaneOutcome& shown = ShownOutcome;
+    WinSetWindowText(MainFrame, v.MakeTitle().c_str());
     if (v.IsListEmpty()) {
         pic = HintBox(full);
         DrawTextBox(hps, HintText, pic);
     } else {
-        WinSetWindowText(MainFrame, v.MakeTitle().c_str());
-        if (PictureShown()) {
+        if (v.ShowsPicture()) {
+            // A smaller picture, scale or pane since the offsets were set:
+            // never past the picture's edges.
+            v.ClampScroll();
             pic = v.PictureRectInPane();
             shown.DrawFailure = DrawPicture(Drawn(pane, v.Picture), hps, pic);
         }

@@ -31,6 +31,18 @@ static const char* const UsageHead =
 static const char* const UsageTail =
     "  --                      the words that follow are pictures\n"
     "\n"
+    "Keys:\n"
+    "  Page Down, Page Up      the next, the previous picture (also Ctrl+D, Ctrl+S)\n"
+    "  Home, End               the first, the last picture\n"
+    "  + or =, and -           Scale Up, Scale Down: the next step of 33 ... 400 %\n"
+    "  1                       100 %\n"
+    "  0 or /                  Fit Window\n"
+    "  arrow keys              scroll a picture larger than the window; Left and\n"
+    "                          Right step through the list while it fits across\n"
+    "  Ctrl+R, Space           start, stop the slide show\n"
+    "  Ctrl+F or F11           full screen on or off; Escape leaves it\n"
+    "  Ctrl+W                  save the settings and quit\n"
+    "\n"
     "Exit codes: 0 done, 1 usage error; with the window 255 when the display cannot\n"
     "start, 254 without a message queue; with a dump 1 nothing to show, 2 picture not\n"
     "decoded, 3 picture decoded in part.\n";

@@ -148,6 +148,11 @@ void GraphDataClass::SelectFirst() {
     FileName = Names.empty() ? std::string() : Names[0].FullName();
 }
 
+void GraphDataClass::SelectLast() {
+    CurrentIndex = std::max(PictureCount() - 1, 0);
+    FileName = CurrentName();
+}
+
 void GraphDataClass::SelectNext() {
     if (++CurrentIndex >= PictureCount()) CurrentIndex = 0;
     FileName = CurrentName();
@@ -206,7 +211,20 @@ void GraphDataClass::SwapPicture(PictureBuffer& spare) {
 }
 
 LoadResult GraphDataClass::LoadCurrent(PictureBuffer& into, const LoadRequest& request) {
+    // A load that fails before sizing the block leaves the sizes it held, and
+    // so the scale a fit gives: a first look keeps standing for its whole picture.
+    const uint64_t before = into.Stamp();
+    const int32_t fullWidth = into.FullWidth, fullHeight = into.FullHeight;
     into.FullWidth = into.FullHeight = 0; // only a first look sets them
+    LoadResult result = ReadInto(into, request);
+    if (result.IsFailed() && into.Stamp() == before) {
+        into.FullWidth = fullWidth;
+        into.FullHeight = fullHeight;
+    }
+    return result;
+}
+
+LoadResult GraphDataClass::ReadInto(PictureBuffer& into, const LoadRequest& request) {
     try {
         switch (request.Kind) {
         case PictureKinds::Jpeg:
@@ -240,25 +258,24 @@ void GraphDataClass::SetShownSize() {
                          ScaledSize(AbsHeight(Picture), ScalePercent));
 }
 
+// From a scale between the steps (a fit) the next step in the direction
+// asked; beyond the end of the table the scale stays, so that Scale Up never
+// reduces and Scale Down never enlarges.
 void GraphDataClass::ScaleUp() {
-    int32_t step = ScaleSteps[std::size(ScaleSteps) - 1];
     for (int32_t s : ScaleSteps)
         if (s > ScalePercent) {
-            step = s;
+            ScalePercent = s;
             break;
         }
-    ScalePercent = step;
     SetShownSize();
 }
 
 void GraphDataClass::ScaleDown() {
-    int32_t step = ScaleSteps[0];
     for (size_t i = std::size(ScaleSteps); i-- > 0;)
         if (ScaleSteps[i] < ScalePercent) {
-            step = ScaleSteps[i];
+            ScalePercent = ScaleSteps[i];
             break;
         }
-    ScalePercent = step;
     SetShownSize();
 }
 

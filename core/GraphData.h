@@ -49,6 +49,7 @@ class GraphDataClass : public BitmapViewClass {
     void AddPictureFile(const std::string& folder, const os::TSearchRec& entry);
 
     void SelectFirst();
+    void SelectLast();
     void SelectNext();
     void SelectPrevious();
     // Exact comparison: file systems here tell a.jpg from A.jpg.
@@ -86,6 +87,7 @@ class GraphDataClass : public BitmapViewClass {
     bool Deferred = false;               // inside AddArguments: sort and select at the end
     std::optional<std::string> Selected; // the name the last "q" word selects
     void ScanTree(const std::string& folder, std::set<os::FileId>& visited);
+    LoadResult ReadInto(PictureBuffer& into, const LoadRequest& request);
     void SortByFullName();
 };
 

@@ -86,7 +86,8 @@ class PictureBuffer {
     uint8_t* Bits() { return Block + pic::Bits; }
     const uint8_t* Bits() const { return Block + pic::Bits; }
 
-    int32_t AllocSize() const { return pic::Get32(Block, pic::AllocSize); }
+    // 64-bit, so that sums and multiples of block sizes never wrap.
+    int64_t AllocSize() const { return pic::Get32(Block, pic::AllocSize); }
     int32_t ShownWidth() const { return pic::Get32(Block, pic::ShownWidth); }
     int32_t ShownHeight() const { return pic::Get32(Block, pic::ShownHeight); }
     int32_t PictureWidth() const { return pic::Get32(Block, pic::PictureWidth); }

@@ -21,6 +21,15 @@ inline constexpr uint32_t CmdFullScreen = 12011;
 inline constexpr uint32_t CmdSettings = 12012;
 inline constexpr uint32_t FirstCommand = CmdPrevious;
 inline constexpr uint32_t LastCommand = CmdSettings;
+// Commands of keys alone, without a toolbar button.
+inline constexpr uint32_t CmdActualSize = 12101; // 100 %
+inline constexpr uint32_t CmdFirst = 12102;
+inline constexpr uint32_t CmdLast = 12103;
+inline constexpr uint32_t CmdKeyLeft = 12104; // scroll, or the previous picture when it fits across
+inline constexpr uint32_t CmdKeyRight = 12105;
+inline constexpr uint32_t CmdKeyUp = 12106; // scroll a picture taller than the pane
+inline constexpr uint32_t CmdKeyDown = 12107;
+inline constexpr uint32_t CmdEscape = 12108; // leaves full screen, else nothing
 
 // Windows of the main layout and the toolbar.
 inline constexpr uint32_t MainFrameId = 11000;

@@ -19,6 +19,21 @@ const ACCEL Accelerators[] = {
     {AF_CHAR | AF_CONTROL, 'f', ids::CmdFullScreen},
     {AF_CHAR | AF_CONTROL, 'd', ids::CmdNext},
     {AF_CHAR | AF_CONTROL, 's', ids::CmdPrevious},
+    // A character matches with or without Shift: "+" on any layout.
+    {AF_CHAR, '+', ids::CmdScaleUp},
+    {AF_CHAR, '=', ids::CmdScaleUp},
+    {AF_CHAR, '-', ids::CmdScaleDown},
+    {AF_CHAR, '1', ids::CmdActualSize},
+    {AF_CHAR, '0', ids::CmdFitWindow},
+    {AF_CHAR, '/', ids::CmdFitWindow},
+    {AF_VIRTUALKEY, VK_HOME, ids::CmdFirst},
+    {AF_VIRTUALKEY, VK_END, ids::CmdLast},
+    {AF_VIRTUALKEY, VK_LEFT, ids::CmdKeyLeft},
+    {AF_VIRTUALKEY, VK_RIGHT, ids::CmdKeyRight},
+    {AF_VIRTUALKEY, VK_UP, ids::CmdKeyUp},
+    {AF_VIRTUALKEY, VK_DOWN, ids::CmdKeyDown},
+    {AF_VIRTUALKEY, VK_F1 + 10, ids::CmdFullScreen}, // F11
+    {AF_VIRTUALKEY, VK_ESC, ids::CmdEscape},
 };
 constexpr USHORT AcceleratorCodePage = 932;
 

@@ -281,6 +281,23 @@ TEST_F(InProcessViewer, TheBudgetHolds) {
     EXPECT_EQ(QueryPreload().AheadStarted, 3u);
 }
 
+TEST_F(InProcessViewer, AShownBlockOverOneGibibyteIsNotKeptBesideTheNext) {
+    // The shown buffer only grows: after a picture of 400 megapixels its block
+    // stays 1.2 GB. Keeping it needs twice that, more than 2 GiB, which wrapped
+    // to a negative sum in 32 bits. The block's pages are never written here.
+    const std::string a = T.File("p/a.bmp", Bmp24(40, 30, Flat));
+    const std::string b = T.File("p/b.bmp", Bmp24(40, 30, Flat));
+    const std::string c = T.File("p/c.bmp", Bmp24(40, 30, Flat));
+    Open({"--preload-megabytes=2048", T.Path("p")});
+    ASSERT_EQ(QueryPreload().Ready, std::vector<std::string>{b});
+    TheViewer->Picture.EnsureAllocSize(1'200'000'000);
+    Command(ids::CmdPrevious); // to c, which is not ready: loaded into the shown block
+    EXPECT_EQ(ShownOutcome.Name, c);
+    EXPECT_TRUE(ShownOutcome.Result.IsDone());
+    EXPECT_EQ(QueryPreload().Ready, std::vector<std::string>{b}) << "a is not kept";
+    EXPECT_EQ(TheViewer->Picture.AllocSize(), 1'200'000'000);
+}
+
 TEST_F(InProcessViewer, TheBudgetCountsTheDecodersWorkingMemory) {
     // 2000 x 1500 is 9 MB of rows; 16 MiB leave 13.6 MB beside the shown
     // picture's buffer: enough for a baseline JPEG, not for a progressive one
@@ -469,6 +486,34 @@ TEST_F(InProcessViewer, ALargeJpegIsFirstShownReducedThenWholeInTheSameRectangle
             near += d <= 48;
         }
         EXPECT_GT(near, first.Pixels.size() * 9 / 10) << c.what;
+        CloseViewer();
+        Opened = false;
+    }
+}
+
+TEST_F(InProcessViewer, AFailedLoadTitlesTheScaleThePictureBeforeItsSizeGets) {
+    // A failed load keeps the sizes of the picture before, and so its fitted
+    // scale; after a first look that is the whole picture's size, not the
+    // reduced bitmap's.
+    const std::string small = T.File("p/a.bmp", Bmp24(40, 30, Flat));
+    const std::string jpeg = T.File("p/b.jpg", Jpeg(2400, 1800));
+    const std::string broken = T.File("p/c.bmp", "broken");
+    for (const char* budget : {"--preload-megabytes=0", "--preload-megabytes=64"}) {
+        Open({budget, small});
+        GraphScreenClass& v = *TheViewer;
+        v.AddArgument(jpeg);
+        v.AddArgument(broken);
+        Command(ids::CmdNext);
+        Paint();
+        ASSERT_EQ(RunningLoad(), LoadJob::WholeOfFirstLook) << budget;
+        const int32_t fitted = v.ScalePercent;
+        Command(ids::CmdNext);
+        Paint();
+        EXPECT_EQ(ShownOutcome.Name, broken) << budget;
+        EXPECT_TRUE(ShownOutcome.Result.IsFailed()) << budget;
+        EXPECT_EQ(v.ScalePercent, fitted) << budget;
+        EXPECT_NE(Place().find(" scale(" + std::to_string(fitted) + "%)"), std::string::npos)
+            << budget << ": " << Place();
         CloseViewer();
         Opened = false;
     }

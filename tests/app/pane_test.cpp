@@ -246,3 +246,59 @@ TEST(Pane, TheHandShowsWhereThePictureCanBeDragged) {
     pm::HostMouse(pm::MouseAction::Release, 1, centre.x - 20, centre.y);
     qel::CloseViewer();
 }
+
+TEST(Pane, ScrolledToTheEndThePictureStillCoversThePaneWhenTheRangeShrinks) {
+    // Scrolled to the far corner at 400 %, then the range shrinks: the offsets
+    // follow, so no background shows beside the picture and the bars stay at
+    // their ends. After a failed load there is nothing to scroll.
+    TempTree t;
+    const std::string big = t.File("p/a.bmp", Bmp24(600, 400, Flat));
+    t.File("p/b.bmp", Bmp24(300, 200, Flat));
+    t.File("p/c.bmp", "no picture");
+    const ViewerRun layout = RunViewer(t, "print tree\n", {big});
+    const Rect pane = layout.Find("BitmapPane 11002"), minMax = layout.Find("#4 32772");
+    const std::string up = ClickOn(layout.Find("#5 12003"));
+    const int32_t cx = pane.x + pane.cx / 2, cy = pane.y + pane.cy / 2;
+    const std::string toTheEnd = "press" + At(cx, cy) + "move" + At(cx - 3000, cy + 3000) +
+                                 "release" + At(cx - 3000, cy + 3000);
+    const struct {
+        const char* what;
+        std::string action;
+        bool shown; // a picture, not the reason it failed
+    } cases[] = {
+        {"Scale Down", ClickOn(layout.Find("#5 12004")), true},
+        {"the window maximised", "click" + At(minMax.x + minMax.cx * 3 / 4, minMax.y + 10), true},
+        {"Page Down to a smaller picture", "key PageDown\n", true},
+        {"a failed load", "key PageUp\n", false},
+    };
+    for (const auto& c : cases) {
+        const std::string shot = t.Path("shot.png");
+        const ViewerRun r = RunViewer(
+            t, up + up + up + toTheEnd + c.action + "print tree\nscreenshot " + shot + "\n",
+            {"-c", "$FF00FF", t.Path("p")});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        const Rect now = r.Find("BitmapPane 11002");
+        ASSERT_NE(now.cx, 0) << c.what;
+        if (c.shown) {
+            const Shot s = ReadShot(shot);
+            int background = 0;
+            for (int32_t y = now.y; y < now.y + now.cy; ++y)
+                for (int32_t x = now.x; x < now.x + now.cx; ++x)
+                    background += s.At(x, y) == 0xFF00FF;
+            EXPECT_EQ(background, 0) << c.what;
+        }
+        for (const char* bar : {Vertical, Horizontal})
+            for (const std::string& line : r.Tree) {
+                if (line.find(std::string("#8 ") + bar + " ") != 4) continue;
+                int first = 0, last = 0, position = 0;
+                const size_t at = line.find(" range ");
+                ASSERT_NE(at, std::string::npos) << line;
+                std::sscanf(line.c_str() + at, " range %d..%d position %d", &first, &last,
+                            &position);
+                EXPECT_EQ(line.find(" enabled ") != std::string::npos, c.shown) << c.what << line;
+                if (c.shown) {
+                    EXPECT_EQ(position, last) << c.what << ": " << line;
+                }
+            }
+    }
+}

@@ -3,6 +3,7 @@
 #include "tests/app/ViewerRun.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace qel::test;
 
@@ -47,8 +48,9 @@ TEST(Viewer, AnEmptyListShowsTheHintInItsBoxAndCommandsDoNothing) {
     const std::string shot = t.Path("hint.png");
     const ViewerRun r = RunViewer(
         t,
-        "key PageDown\nkey Ctrl+r\nkey Space\nwait 3000\nprint title\nprint tree\nscreenshot " +
-            shot + "\n",
+        // The cycle buttons work, and the title still names no place in the list.
+        "key PageDown\nkey Ctrl+r\nkey Space\n" + Click(Slower) + Click(Slower) + Click(Faster) +
+            "wait 3000\nprint title\nprint tree\nscreenshot " + shot + "\n",
         {"-c", "$404040"});
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_EQ(r.Titles, std::vector<std::string>{"QEL:"});
@@ -246,13 +248,94 @@ TEST(Viewer, KeysWorkAfterTheFloatingToolbarWasClicked) {
     EXPECT_NE(frame.cx, 1024) << "Ctrl+f left full screen";
 }
 
+TEST(Viewer, KeysScaleFitStepScrollAndGoToTheEnds) {
+    // 1000 x 800 pictures in the 720 x 532 pane: fitted at 66 %; at 100 % the
+    // ranges are 0..280 and 0..268, centred at 140 and 134.
+    TempTree t;
+    for (const char* name : {"p/a.bmp", "p/b.bmp", "p/c.bmp"})
+        t.File(name, Bmp24(1000, 800, Flat));
+    const struct {
+        const char* keys;
+        const char* place;        // the title after the name
+        int horizontal, vertical; // the bars' positions; -1 for a disabled bar
+    } cases[] = {
+        {"+", "1/3 scale(75%)", 15, 34}, // 750 x 600: ranges 0..30 and 0..68
+        {"Shift++", "1/3 scale(75%)", 15, 34},
+        {"=", "1/3 scale(75%)", 15, 34},
+        {"-", "1/3 scale(50%)", -1, -1},
+        {"1", "1/3 scale(100%)", 140, 134},
+        {"1 0", "1/3 scale(66%)", -1, -1},
+        {"1 /", "1/3 scale(66%)", -1, -1},
+        {"End", "3/3 scale(66%)", -1, -1},
+        {"End Home", "1/3 scale(66%)", -1, -1},
+        // Fitted, the picture fits across: Left and Right step, Up and Down do nothing.
+        {"Right", "2/3 scale(66%)", -1, -1},
+        {"Left", "3/3 scale(66%)", -1, -1},
+        {"Up Down Down", "1/3 scale(66%)", -1, -1},
+        // Larger than the pane: a line of 5 pixels each way.
+        {"1 Right", "1/3 scale(100%)", 145, 134},
+        {"1 Left Left", "1/3 scale(100%)", 130, 134},
+        {"1 Down", "1/3 scale(100%)", 140, 139},
+        {"1 Up", "1/3 scale(100%)", 140, 129},
+    };
+    for (const auto& c : cases) {
+        std::string script;
+        std::istringstream keys(c.keys);
+        for (std::string key; keys >> key;)
+            script += "key " + key + "\nidle\n";
+        const ViewerRun r = RunViewer(t, script + "print title\nprint tree\n", {"-s", t.Path("p")});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        ASSERT_EQ(r.Titles.size(), 1u);
+        const std::string& title = r.Titles[0];
+        EXPECT_EQ(title.substr(title.find("   ") + 3), std::string(c.place) + " Timer:1sec")
+            << c.keys;
+        const struct {
+            const char* id;
+            int expected;
+        } bars[] = {{"#8 32775 ", c.horizontal}, {"#8 32774 ", c.vertical}};
+        for (const auto& bar : bars)
+            for (const std::string& line : r.Tree) {
+                if (line.find(bar.id) != 4) continue;
+                const size_t at = line.find(" position ");
+                const bool enabled = line.find(" enabled ") != std::string::npos;
+                EXPECT_EQ(enabled ? std::atoi(line.c_str() + at + 10) : -1, bar.expected)
+                    << c.keys << ": " << line;
+            }
+    }
+}
+
+TEST(Viewer, F11AndEscapeLeaveFullScreenEscapeAloneDoesNothing) {
+    TempTree t;
+    const std::string pic = t.File("a.bmp", Bmp24(40, 30, Flat));
+    const struct {
+        const char* keys;
+        bool full;
+    } cases[] = {
+        {"Escape", false},        {"F11", true},
+        {"F11 F11", false},       {"F11 Escape", false},
+        {"Ctrl+f Escape", false}, {"F11 Escape Escape", false},
+    };
+    for (const auto& c : cases) {
+        std::string script;
+        std::istringstream keys(c.keys);
+        for (std::string key; keys >> key;)
+            script += "key " + key + "\n";
+        const ViewerRun r = RunViewer(t, script + "print tree\n", {pic});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        const Rect frame = r.Find("#1 11000");
+        const Rect want = c.full ? Rect{0, 0, 1024, 768} : Rect{128, 96, 768, 576};
+        EXPECT_EQ(std::vector<int32_t>({frame.x, frame.y, frame.cx, frame.cy}),
+                  std::vector<int32_t>({want.x, want.y, want.cx, want.cy}))
+            << c.keys;
+    }
+}
+
 TEST(Viewer, DropsReplaceTheList) {
     TempTree t;
     const std::string a = t.File("p/a.bmp", Bmp24(40, 30, Flat));
     const std::string b = t.File("p/b.bmp", Bmp24(40, 30, Flat));
     const std::string text = t.File("notes.txt", "no picture");
     const std::string start = t.File("s/start.bmp", Bmp24(40, 30, Flat));
-    const std::string startTitle = "QEL:" + start + "   1/1 ";
     struct Case {
         std::vector<std::string> options;
         std::string dropped;
@@ -263,8 +346,8 @@ TEST(Viewer, DropsReplaceTheList) {
         {{}, b, "QEL:" + b + "   1/1 ", "QEL:" + b + "   1/1 "},
         // With -q a file brings in its folder, and the folder's first picture shows.
         {{"-q"}, b, "QEL:" + a + "   1/2 ", "QEL:" + b + "   2/2 "},
-        // Nothing usable: the hint, and the title keeps its last text.
-        {{}, text, startTitle, startTitle},
+        // Nothing usable: the hint, and the title names nothing that is gone.
+        {{}, text, "QEL:", "QEL:"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.options;
@@ -274,8 +357,12 @@ TEST(Viewer, DropsReplaceTheList) {
             args);
         ASSERT_EQ(r.Code, 0) << r.Err;
         ASSERT_EQ(r.Titles.size(), 2u) << c.dropped;
-        EXPECT_EQ(r.Titles[0].rfind(c.title, 0), 0u) << r.Titles[0];
-        EXPECT_EQ(r.Titles[1].rfind(c.next, 0), 0u) << r.Titles[1];
+        // A title with a name goes on with the scale; an empty list's is "QEL:" alone.
+        auto begins = [](const std::string& title, const std::string& with) {
+            return with == "QEL:" ? title == with : title.rfind(with, 0) == 0;
+        };
+        EXPECT_TRUE(begins(r.Titles[0], c.title)) << r.Titles[0];
+        EXPECT_TRUE(begins(r.Titles[1], c.next)) << r.Titles[1];
     }
 }
 

@@ -25,8 +25,22 @@ TEST(Scaling, Steps) {
         bool up;
         int32_t from, to;
     } cases[] = {
-        {true, 100, 200}, {true, 400, 400}, {true, 37, 50},  {true, 1000, 400}, {true, 0, 33},
-        {false, 100, 75}, {false, 33, 33},  {false, 20, 33}, {false, 37, 33},   {false, 640, 400},
+        {true, 100, 200},
+        {true, 400, 400},
+        {true, 37, 50},
+        {true, 0, 33},
+        {true, 399, 400},
+        {false, 100, 75},
+        {false, 33, 33},
+        {false, 37, 33},
+        {false, 640, 400},
+        {false, 34, 33},
+        // Beyond the table's ends (a fit) the scale stays: never the wrong way.
+        {true, 401, 401},
+        {true, 1000, 1000},
+        {false, 28, 28},
+        {false, 20, 20},
+        {false, 0, 0},
     };
     Viewer v;
     v.Size(300, -200); // top-down: the shown size uses the absolute height

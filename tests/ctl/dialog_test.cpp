@@ -5,6 +5,7 @@
 #include "resources/ProgramResources.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -80,7 +81,7 @@ struct Opener {
     ULONG Result = 0xDEAD;
     int Ticks = 0, TicksWhileDisabled = 0;
     bool PostSeenDuringDialog = false, ClickSeen = false;
-    int Commands = 0;
+    std::vector<ULONG> Commands;
     HWND Dialog = 0;
 } O;
 
@@ -101,7 +102,7 @@ MRESULT OpenerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     }
     case WM_COMMAND:
-        ++O.Commands;
+        O.Commands.push_back(SHORT1FROMMP(mp1));
         return nullptr;
     case WM_BUTTON1DOWN:
         O.ClickSeen = true;
@@ -235,7 +236,8 @@ TEST_F(DialogTest, ModalDialogEndsByEnterEscapeMnemonicAndFocusedButton) {
         EXPECT_EQ(RunModal(c.Script), c.Result) << c.Script;
         EXPECT_FALSE(WinWindowFromID(HWND_DESKTOP, Settings)) << "destroyed after " << c.Script;
     }
-    EXPECT_EQ(O.Commands, 0);
+    // Only the Escape after the dialog that Space ended reached the owner.
+    EXPECT_EQ(O.Commands, std::vector<ULONG>{qel::ids::CmdEscape});
 }
 
 TEST_F(DialogTest, ModalLoopKeepsOtherWindowsRunningWithTheOwnerDisabled) {
