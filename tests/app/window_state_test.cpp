@@ -98,7 +98,9 @@ TEST_F(WindowStateTest, LeavingFullScreenPutsTheToolbarBackAndTheKeysOnTheMainWi
         const std::vector<std::string> before = ToolbarLines();
         ASSERT_FALSE(before.empty());
         const ULONG flags = ui::QueryToolbarPlace(ToolbarWindow).Flags;
-        Run("key Ctrl+f\nidle\n" + c.during());
+        // In two runs: what happens meanwhile finds the toolbar where full screen put it.
+        Run("key Ctrl+f\nidle\n");
+        Run(c.during());
         ASSERT_TRUE(TheViewer->FullScreen);
         EXPECT_EQ(ToolbarLines() != before, c.elsewhere) << "in full screen";
         Run("key Ctrl+f\nidle\n");
