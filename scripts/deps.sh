@@ -12,6 +12,7 @@ qel_packages_test=("${qel_packages_run[@]}" clang libclang-rt-14-dev googletest 
 qel_packages_test+=(time) # /usr/bin/time -v: peak resident size in the JPEG memory benchmark
 qel_packages_test+=(desktop-file-utils groff-base) # the installed menu entry and man page are checked
 qel_packages_test+=(python3) # fuzz/soak.py, the soak run of the viewer
+qel_packages_test+=(openbox x11-utils) # a window manager for the idle test on Xvfb, xprop
 
 qel_install_deps() {
     local set=$1 missing=() p
