@@ -199,6 +199,7 @@ void Scroll(HWND bar, int32_t shown, int32_t pane, int32_t& offset, MPARAM mp2) 
     const int32_t range = shown - pane;
     if (range <= 0) return;
     const int k = ScrollUnitShift(shown);
+    const int32_t before = offset;
     int32_t pos = 0;
     switch (SHORT2FROMMP(mp2)) {
     case SB_LINEUP:
@@ -232,7 +233,8 @@ void Scroll(HWND bar, int32_t shown, int32_t pane, int32_t& offset, MPARAM mp2) 
         offset = range / 2;
     }
     WinSendMsg(bar, SBM_SETPOS, MPFROMSHORT(USHORT(pos >> k)), nullptr);
-    TheViewer->Invalidate();
+    // The end of a scroll, or a line step at the end, changes nothing on screen.
+    if (offset != before) TheViewer->Invalidate();
 }
 
 void PaneCreated(HWND hwnd) {

@@ -12,7 +12,7 @@ qel_packages_test=("${qel_packages_run[@]}" clang libclang-rt-14-dev googletest 
 qel_packages_test+=(time) # /usr/bin/time -v: peak resident size in the JPEG memory benchmark
 qel_packages_test+=(desktop-file-utils groff-base) # the installed menu entry and man page are checked
 qel_packages_test+=(python3) # fuzz/soak.py, the soak run of the viewer
-qel_packages_test+=(openbox x11-utils) # a window manager on Xvfb; xprop and xwininfo
+qel_packages_test+=(openbox x11-utils) # a window manager on Xvfb (minimising, the idle test); xprop and xwininfo
 
 # apt-get "$@", waiting while another install holds the package manager's lock
 # (apt-get alone fails at once then): it says so once and tries again every 2 s

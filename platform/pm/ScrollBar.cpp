@@ -252,16 +252,33 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             bool inside = HitTest(w, *d, x, y) == d->Held;
             if (inside != d->Inside) {
                 d->Inside = inside;
+                // The repeat runs only while the held part is under the pointer.
+                if (inside)
+                    WinStartTimer(1, hwnd, RepeatTimer, 60);
+                else
+                    WinStopTimer(1, hwnd, RepeatTimer);
                 WinInvalidateRect(hwnd, nullptr, FALSE);
             }
         }
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) == RepeatTimer) {
-            if (d->Held != Part::None && d->Held != Part::Thumb && d->Inside) {
-                WinStartTimer(1, hwnd, RepeatTimer, 60);
-                Notify(hwnd, CodeOf(d->Held), d->Pos);
+            if (WinQueryCapture(HWND_DESKTOP) != hwnd && d->Held != Part::None) {
+                // The capture went elsewhere (the bar was hidden, another window
+                // took it): no release will come, the hold ends here.
+                d->Held = Part::None;
+                d->Inside = false;
+                WinStopTimer(1, hwnd, RepeatTimer);
+                WinInvalidateRect(hwnd, nullptr, FALSE);
+                Notify(hwnd, SB_ENDSCROLL, d->Pos);
+                return nullptr;
             }
+            if (d->Held == Part::None || d->Held == Part::Thumb || !d->Inside) {
+                WinStopTimer(1, hwnd, RepeatTimer);
+                return nullptr;
+            }
+            WinStartTimer(1, hwnd, RepeatTimer, 60);
+            Notify(hwnd, CodeOf(d->Held), d->Pos);
             return nullptr;
         }
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

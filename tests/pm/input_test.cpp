@@ -182,6 +182,50 @@ TEST_F(PmTest, ScrollBarReportsLinePageAndSliderToTheFrameClient) {
     EXPECT_TRUE(Log().empty());
 }
 
+PFNWP BarProc = nullptr;
+// Logs each tick of the bar's own timer: a timer left running shows here.
+MRESULT TickLoggingBar(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_TIMER) PmTest::Log().push_back("tick");
+    return BarProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(PmTest, AHeldArrowRepeatsOnlyWhileUnderThePointerAndItsHoldEndsWithTheCapture) {
+    WinRegisterClass(Hab, "Client", Client, 0, 0);
+    HWND client = 0;
+    HWND f = Frame(FCF_BORDER | FCF_VERTSCROLL, "Client", &client, 0, 0, 100, 217);
+    HWND vs = WinWindowFromID(f, FID_VERTSCROLL);
+    WinSendMsg(vs, SBM_SETSCROLLBAR, MPFROMSHORT(300), MPFROM2SHORT(0, 600));
+    BarProc = WinSubclassWindow(vs, TickLoggingBar);
+    SWP s;
+    WinQueryWindowPos(vs, &s);
+    const std::string arrow = std::to_string(s.x + 8) + " " + std::to_string(s.y + s.cy - 6);
+    const std::string off = std::to_string(s.x + 8) + " " + std::to_string(s.y + s.cy / 2);
+    const std::vector<std::string> held = {"v code 1 pos 300", "tick", "v code 1 pos 300"};
+    // Off the arrow the timer stops (no tick in a second); back on it the repeat goes on.
+    Run("press " + arrow + "\nwait 400\nmove " + off + "\nwait 1000");
+    EXPECT_EQ(Log(), held);
+    Log().clear();
+    Run("move " + arrow + "\nwait 60\nrelease " + arrow + "\nwait 1000");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"tick", "v code 1 pos 300", "v code 7 pos 300"}));
+    // The capture taken away while an arrow is held: no release ever comes, so
+    // the next tick ends the hold and its timer.
+    const std::pair<const char*, void (*)(HWND bar, HWND client)> losses[] = {
+        {"bar hidden", [](HWND bar, HWND) { WinShowWindow(bar, FALSE); }},
+        {"capture taken", [](HWND, HWND c) { WinSetCapture(HWND_DESKTOP, c); }},
+    };
+    for (auto [name, lose] : losses) {
+        WinShowWindow(vs, TRUE);
+        Log().clear();
+        Run("press " + arrow + "\nwait 400");
+        lose(vs, client);
+        Run("wait 1000");
+        WinSetCapture(HWND_DESKTOP, 0);
+        EXPECT_EQ(Log(), (std::vector<std::string>{"v code 1 pos 300", "tick", "v code 1 pos 300",
+                                                   "tick", "v code 7 pos 300"}))
+            << name;
+    }
+}
+
 TEST_F(PmTest, TheWheelGoesToTheWindowUnderThePointerWithTheModifiersHeld) {
     WinRegisterClass(Hab, "Client", Client, 0, 0);
     HWND client = 0;
