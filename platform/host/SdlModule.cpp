@@ -3,9 +3,6 @@
 // and runs that never open a window do not load the display libraries.
 #include "platform/host/sdl/Module.h"
 #include "platform/host/sdl/Sdl.h"
-#include "platform/pm/DragHost.h"
-#include "platform/pm/Host.h"
-#include "platform/pm/pm.h"
 
 #include <dlfcn.h>
 
@@ -18,22 +15,15 @@ namespace {
 
 const ModuleOps* Module = nullptr;
 
-// The window system's calls the module makes, which the program exports to it
-// (sdl/program.exports lists the same): named here, they are linked into every
-// program that may load it, also into those that make none of them.
-template <typename F> void (*Call(F* f))() {
-    return reinterpret_cast<void (*)()>(f);
-}
-[[gnu::used]] void (*const ModuleCalls[])() = {
-    Call(PmFindResource),     Call(WinIntersectRect),     Call(WinIsWindow),
-    Call(WinPostMsg),         Call(WinQueryActiveWindow), Call(WinQueryCapture),
-    Call(WinQueryWindowPos),  Call(WinQueryWindowText),   Call(WinQueryWindowUShort),
-    Call(WinSetWindowPos),    Call(WinWindowFromID),      Call(pm::ForEachTopLevel),
-    Call(pm::HostDropColour), Call(pm::HostDropFiles),    Call(pm::HostKey),
-    Call(pm::HostMouse),      Call(pm::HostQuit),         Call(pm::HostWheel),
-    Call(pm::MainFrame),      Call(pm::QueryTopLevel),    Call(pm::SetHost),
-    Call(pm::TrackingLayer),
-};
+// The window system's calls the module makes, handed to it at load: named
+// here, they are linked into every program that may load it, also into those
+// that make none of them.
+#define QEL_SDL_WINDOW_CALL(name) .name = &::name,
+#define QEL_SDL_HOST_CALL(name) .name = &::pm::name,
+const ProgramOps Program = {QEL_SDL_WINDOW_CALLS(QEL_SDL_WINDOW_CALL)
+                                QEL_SDL_HOST_CALLS(QEL_SDL_HOST_CALL)};
+#undef QEL_SDL_WINDOW_CALL
+#undef QEL_SDL_HOST_CALL
 
 // The module's place relative to the program's own folder, the same in the
 // build tree as installed (never a search path: a name with a slash).
@@ -58,7 +48,7 @@ bool Load(std::string& error) {
         return false;
     }
     auto entry = reinterpret_cast<ModuleEntry>(dlsym(handle, ModuleEntryName));
-    const ModuleOps* ops = entry ? entry() : nullptr;
+    const ModuleOps* ops = entry ? entry(Program) : nullptr;
     if (!ops || ops->Version != ModuleVersion) {
         error = "the SDL host " + path + " is not this qel's (" +
                 (entry ? "interface " + std::to_string(ops ? ops->Version : 0) + ", not " +

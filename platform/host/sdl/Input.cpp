@@ -140,7 +140,7 @@ void MouseMotion(const SDL_MouseMotionEvent& e) {
     HostWindow* w = ById(e.windowID);
     if (!w || e.which == SDL_TOUCH_MOUSEID) return;
     POINTL p = At(*w, e.x, e.y);
-    pm::HostMouse(pm::MouseAction::Move, 1, p.x, p.y);
+    pm::HostMouse(pm::MouseAction::Move, 1, p.x, p.y, false);
 }
 
 void MouseButton(const SDL_MouseButtonEvent& e) {
@@ -241,7 +241,7 @@ void Drop(const SDL_DropEvent& e) {
     }
     case SDL_DROPCOMPLETE: {
         POINTL p = DropPoint(s.DropWindow ? s.DropWindow : e.windowID);
-        if (!s.DropFiles.empty()) pm::HostDropFiles(p.x, p.y, s.DropFiles);
+        if (!s.DropFiles.empty()) pm::HostDropFiles(p.x, p.y, s.DropFiles, 0);
         s.DropFiles.clear();
         s.DropWindow = 0;
         return;

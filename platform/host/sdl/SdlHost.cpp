@@ -300,6 +300,8 @@ const ModuleOps Ops = {
 
 } // namespace qel::sdl
 
-extern "C" __attribute__((visibility("default"))) const qel::sdl::ModuleOps* qel_sdl_host() {
+extern "C" __attribute__((visibility("default"))) const qel::sdl::ModuleOps*
+qel_sdl_host(const qel::sdl::ProgramOps& program) {
+    qel::sdl::Program = program;
     return &qel::sdl::Ops;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // State of the SDL host, shared by its files. Everything runs on the window
 // thread except Wake, which only pushes an SDL event.
+#include "platform/host/sdl/Module.h"
 #include "platform/host/sdl/Sdl.h"
 #include "platform/pm/Host.h"
 
@@ -16,6 +17,18 @@
 #include <vector>
 
 namespace qel::sdl {
+
+// The program's calls, handed in at load (Module.h). These names hide the
+// window system's own declarations here, so the host calls it as the program
+// would; pm:: still names the window system's types.
+inline ProgramOps Program{};
+#define QEL_SDL_FORWARD(name) inline constexpr auto& name = Program.name;
+QEL_SDL_WINDOW_CALLS(QEL_SDL_FORWARD)
+namespace pm {
+using namespace ::pm;
+QEL_SDL_HOST_CALLS(QEL_SDL_FORWARD)
+} // namespace pm
+#undef QEL_SDL_FORWARD
 
 // How a top level behaves on the desktop.
 enum class Kind {
