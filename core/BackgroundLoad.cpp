@@ -9,16 +9,10 @@ BackgroundLoad::~BackgroundLoad() {
     Cancel();
 }
 
-bool BackgroundLoad::Start(GraphDataClass& viewer, LoadRequest request,
-                           std::function<void()> finished) {
-    return StartInto(viewer, Spare, std::move(request), std::move(finished));
-}
-
 bool BackgroundLoad::StartInto(GraphDataClass& viewer, PictureBuffer& into, LoadRequest request,
                                std::function<void()> finished, Priority priority) {
     if (Started) return false;
     Ended.store(false, std::memory_order_relaxed);
-    Into = &into;
     auto routine = [this, &viewer, &into, priority, request = std::move(request),
                     finished = std::move(finished)] {
         // A batch thread never preempts the window thread when it wakes, and
@@ -58,12 +52,6 @@ std::optional<LoadResult> BackgroundLoad::Wait() {
     if (!Started) return std::nullopt;
     Loader.Join();
     return Take();
-}
-
-std::optional<LoadResult> BackgroundLoad::Finish(GraphDataClass& viewer) {
-    std::optional<LoadResult> result = Take();
-    if (result) viewer.SwapPicture(*Into);
-    return result;
 }
 
 } // namespace qel

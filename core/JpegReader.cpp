@@ -46,11 +46,21 @@ enum class OutputForm { Colour, Grey, Cmyk };
 // Why the library was left through longjmp other than by its own error.
 enum class Interrupt { None, Cancelled, TooManyScans };
 
+// How one decode's rows are laid out, from the header on.
 struct JpegOutput {
-    JSAMPARRAY SampleRow; // CMYK only: one row of four-sample pixels before conversion
-    JDIMENSION DataWidth; // output_width × output_components
-    JDIMENSION RowWidth;  // bytes of one bitmap row, padded to 4
-    int32_t PadBytes;     // RowWidth minus the pixel bytes of a row
+    OutputForm Form;
+    unsigned BytesPerPixel;        // 1 for grey, 3 otherwise
+    int Orientation;               // EXIF, 1 to 8
+    int Reduction;                 // a first look's scale denominator; 1 for the full size
+    bool FirstScans;               // a first look at the first scans only
+    int32_t FullWidth, FullHeight; // the whole picture upright
+    JSAMPARRAY SampleRow;          // CMYK only: one row of four-sample pixels before conversion
+    JDIMENSION DataWidth;          // output_width × output_components
+    JDIMENSION RowWidth;           // bytes of one decoded row, padded to 4
+    int32_t PadBytes;              // RowWidth minus the pixel bytes of a row
+    JDIMENSION StripRows;          // rows a turned picture gathers before they are placed
+    int64_t BitmapRow;             // bytes of one upright bitmap row
+    JSAMPARRAY Turned;             // the strip of a turned picture, else nullptr
 };
 
 } // namespace
@@ -345,22 +355,19 @@ bool FitsInFull(j_decompress_ptr cinfo, const LoadRequest& in, int bytesPerPixel
            limit.Admits(PictureBuffer::BytesFor(width, height, bytesPerPixel));
 }
 
-// Every library call of one decode. Holds only trivially destructible locals:
-// a fatal error returns here through longjmp.
-Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
-    j_decompress_ptr cinfo = &s.Info;
-    if (setjmp(s.Jump)) return Outcome::Fatal;
-    jpeg_create_decompress(cinfo);
-    cinfo->client_data = &s;       // kept by jpeg_create_decompress, but set it anyway
-    cinfo->progress = &s.Progress; // not kept
+// The steps of one decode. A fatal library error leaves any of them through
+// longjmp back to Decode, so they too hold only trivially destructible locals.
 
+// Opens the file and makes the library read it through our data source.
+bool OpenSource(JpegStateRecord& s, const std::string& fileName) {
+    j_decompress_ptr cinfo = &s.Info;
     try {
-        s.File.Open(in.FileName);
+        s.File.Open(fileName);
         s.FileBytes = s.File.Size();
         s.BufferSize = size_t(std::clamp<int64_t>(s.FileBytes, 4096, int64_t(InputChunk)));
-    } catch (const std::exception& e) { // the file-open error; nothing may skip the destroy below
+    } catch (const std::exception& e) { // the file-open error; nothing may skip the destroy
         s.OpenError = e.what();
-        return Outcome::OpenFailed;
+        return false;
     }
     s.Buffer = static_cast<JOCTET*>(
         (*cinfo->mem->alloc_large)(j_common_ptr(cinfo), JPOOL_PERMANENT, s.BufferSize));
@@ -372,26 +379,30 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     s.Source.bytes_in_buffer = 0; // the first read happens on demand
     s.Source.next_input_byte = nullptr;
     cinfo->src = &s.Source;
+    return true;
+}
 
-    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, ReadApp1);
-    jpeg_read_header(cinfo, TRUE);
-    OutputForm form;
+// What the bitmap holds of the file's colour space; sets the library's output to it.
+OutputForm ChooseOutputForm(j_decompress_ptr cinfo) {
     switch (cinfo->out_color_space) {
     case JCS_RGB:
-        form = OutputForm::Colour;
         cinfo->out_color_space = JCS_EXT_BGR; // same samples, in the bitmap's order
-        break;
+        return OutputForm::Colour;
     case JCS_GRAYSCALE:
-        form = OutputForm::Grey;
-        break;
+        return OutputForm::Grey;
     case JCS_CMYK: // CMYK and YCCK files
-        form = OutputForm::Cmyk;
-        break;
+        return OutputForm::Cmyk;
     default: // no colour space the bitmap can hold: the library refuses the request
-        form = OutputForm::Grey;
         cinfo->out_color_space = JCS_GRAYSCALE;
-        break;
+        return OutputForm::Grey;
     }
+}
+
+// After the header: the output form, the scale of a first look and the layout
+// of the decoded rows, in s.Output.
+JpegOutput& PlanOutput(JpegStateRecord& s, const LoadRequest& in) {
+    j_decompress_ptr cinfo = &s.Info;
+    const OutputForm form = ChooseOutputForm(cinfo);
     const unsigned bytesPerPixel = form == OutputForm::Grey ? 1 : 3;
     // The picture as it is meant to be seen: 5 to 8 swap its sides.
     const int orientation = ExifOrientation(s.Exif, s.ExifBytes);
@@ -418,113 +429,167 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     auto* out = static_cast<JpegOutput*>(
         (*cinfo->mem->alloc_small)(j_common_ptr(cinfo), JPOOL_IMAGE, sizeof(JpegOutput)));
     s.Output = out;
-    const JDIMENSION width = cinfo->output_width, height = cinfo->output_height;
+    const JDIMENSION width = cinfo->output_width;
+    out->Form = form;
+    out->BytesPerPixel = bytesPerPixel;
+    out->Orientation = orientation;
+    out->Reduction = reduction;
+    out->FirstScans = firstScans;
+    out->FullWidth = uprightWidth;
+    out->FullHeight = uprightHeight;
     // Dimensions are at most 65500, so these products fit 32 bits.
     out->DataWidth = width * JDIMENSION(cinfo->output_components);
     out->RowWidth = (width * bytesPerPixel + 3) / 4 * 4;
     out->PadBytes = int32_t(out->RowWidth - width * bytesPerPixel);
     out->SampleRow = nullptr;
+    out->StripRows =
+        JDIMENSION(std::clamp<int64_t>(StripBytes / out->RowWidth, LeastStripRows, MostStripRows));
+    out->BitmapRow = 0;
+    out->Turned = nullptr;
+    return *out;
+}
+
+// Sizes the bitmap before the library allocates its own large buffers; the
+// bitmap, the input buffer and the coefficient arrays share the limit, and the
+// library's own accounting holds its work areas to what is left. False when
+// the picture is too large.
+bool PrepareBuffer(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in,
+                   const UprightRows& upright) {
+    j_decompress_ptr cinfo = &s.Info;
+    JpegOutput& out = *s.Output;
     // The buffer holds the picture upright: turned ones are decoded into a
     // strip of rows that is placed column by column once it is full.
-    const UprightRows upright(orientation, int32_t(width), int32_t(height), int(bytesPerPixel));
     const int32_t shownWidth = upright.UprightWidth(), shownHeight = upright.UprightHeight();
-    const int64_t bitmapRow = (int64_t(shownWidth) * bytesPerPixel + 3) / 4 * 4;
-    const JDIMENSION stripRows =
-        JDIMENSION(std::clamp<int64_t>(StripBytes / out->RowWidth, LeastStripRows, MostStripRows));
-    const int64_t strip = upright.Turned() ? int64_t(stripRows) * out->RowWidth : 0;
-
-    // Size the bitmap before the library allocates its own large buffers; the
-    // bitmap, the input buffer and the coefficient arrays share the limit, and
-    // the library's own accounting holds its work areas to what is left.
+    out.BitmapRow = (int64_t(shownWidth) * out.BytesPerPixel + 3) / 4 * 4;
+    const int64_t strip = upright.Turned() ? int64_t(out.StripRows) * out.RowWidth : 0;
     const LoadLimit limit = LimitOf(cinfo, in, strip);
-    const int64_t bitmap = PictureBuffer::BytesFor(shownWidth, shownHeight, int(bytesPerPixel));
-    if (!limit.Admits(bitmap)) return Outcome::TooLarge;
+    const int64_t bitmap = PictureBuffer::BytesFor(shownWidth, shownHeight, int(out.BytesPerPixel));
+    if (!limit.Admits(bitmap)) return false;
     cinfo->mem->max_memory_to_use = long(std::min<int64_t>(limit.Bytes() - bitmap, LONG_MAX));
     try {
-        if (form == OutputForm::Grey)
+        if (out.Form == OutputForm::Grey)
             into.PrepareBitmap8(shownWidth, shownHeight, limit, in.GammaPalette);
         else
             into.PrepareBitmap24(shownWidth, shownHeight, limit);
     } catch (const PictureTooLarge&) {
-        return Outcome::TooLarge;
+        return false;
     }
-    if (reduction > 1) {
-        into.FullWidth = uprightWidth;
-        into.FullHeight = uprightHeight;
+    if (out.Reduction > 1) {
+        into.FullWidth = out.FullWidth;
+        into.FullHeight = out.FullHeight;
     }
-    if (form == OutputForm::Cmyk)
-        out->SampleRow =
-            (*cinfo->mem->alloc_sarray)(j_common_ptr(cinfo), JPOOL_IMAGE, out->DataWidth, 1);
-    JSAMPARRAY turned = nullptr;
+    if (out.Form == OutputForm::Cmyk)
+        out.SampleRow =
+            (*cinfo->mem->alloc_sarray)(j_common_ptr(cinfo), JPOOL_IMAGE, out.DataWidth, 1);
     if (upright.Turned())
-        turned =
-            (*cinfo->mem->alloc_sarray)(j_common_ptr(cinfo), JPOOL_IMAGE, out->RowWidth, stripRows);
+        out.Turned = (*cinfo->mem->alloc_sarray)(j_common_ptr(cinfo), JPOOL_IMAGE, out.RowWidth,
+                                                 out.StripRows);
+    return true;
+}
 
-    jpeg_start_decompress(cinfo);
-    if (firstScans) {
-        // The scans up to a third of the file: the coarse pass over every
-        // coefficient in the library's usual progression.
-        for (;;) {
-            MonitorProgress(j_common_ptr(cinfo)); // the cancel and the scan limit
-            const int read = jpeg_consume_input(cinfo);
-            if (read == JPEG_REACHED_EOI) break;
-            if (read == JPEG_SCAN_COMPLETED &&
-                3 * (s.InputEnd - int64_t(s.Source.bytes_in_buffer)) >= s.FileBytes)
-                break;
-        }
-        jpeg_start_output(cinfo, cinfo->input_scan_number);
+// A first look of a file of several scans: the scans up to a third of the
+// file, the coarse pass over every coefficient in the library's usual progression.
+void ReadFirstScans(JpegStateRecord& s) {
+    j_decompress_ptr cinfo = &s.Info;
+    for (;;) {
+        MonitorProgress(j_common_ptr(cinfo)); // the cancel and the scan limit
+        const int read = jpeg_consume_input(cinfo);
+        if (read == JPEG_REACHED_EOI) break;
+        if (read == JPEG_SCAN_COMPLETED &&
+            3 * (s.InputEnd - int64_t(s.Source.bytes_in_buffer)) >= s.FileBytes)
+            break;
     }
+    jpeg_start_output(cinfo, cinfo->input_scan_number);
+}
 
+// Every row, straight to its place in the bitmap or through the strip of a
+// turned picture. False when the load was cancelled.
+bool DecodeRows(JpegStateRecord& s, uint8_t* bits, const LoadRequest& in,
+                const UprightRows& upright) {
+    j_decompress_ptr cinfo = &s.Info;
+    const JpegOutput& out = *s.Output;
+    const JDIMENSION width = cinfo->output_width, height = cinfo->output_height;
     const uint8_t* gamma = IsIdentity(in.GammaTable) ? nullptr : in.GammaTable;
-    uint8_t* const bits = into.Bits();
+    const JSAMPARRAY turned = out.Turned;
     JDIMENSION gathered = 0; // rows in the strip
     // Decoded row y (from the top): its place in the bitmap, or in the strip.
     auto rowAt = [&](JDIMENSION y, JDIMENSION i) {
-        return turned ? turned[gathered + i] : upright.Row(bits, out->RowWidth, int32_t(y));
+        return turned ? turned[gathered + i] : upright.Row(bits, out.RowWidth, int32_t(y));
     };
     while (cinfo->output_scanline < height) {
-        if (in.CancelRequested()) return Outcome::Cancelled;
+        if (in.CancelRequested()) return false;
         const JDIMENSION first = cinfo->output_scanline;
         JSAMPROW rows[RowsPerRead];
         JDIMENSION got;
-        if (form == OutputForm::Cmyk) {
-            got = jpeg_read_scanlines(cinfo, out->SampleRow, 1);
+        if (out.Form == OutputForm::Cmyk) {
+            got = jpeg_read_scanlines(cinfo, out.SampleRow, 1);
             rows[0] = rowAt(first, 0);
             if (got == 1)
-                PutCmykRow(*out, out->SampleRow[0], rows[0], width, cinfo->saw_Adobe_marker,
+                PutCmykRow(out, out.SampleRow[0], rows[0], width, cinfo->saw_Adobe_marker,
                            in.GammaTable);
         } else {
-            const JDIMENSION count = std::min<JDIMENSION>(
-                {JDIMENSION(RowsPerRead), height - first, turned ? stripRows - gathered : height});
+            const JDIMENSION count =
+                std::min<JDIMENSION>({JDIMENSION(RowsPerRead), height - first,
+                                      turned ? out.StripRows - gathered : height});
             for (JDIMENSION i = 0; i < count; ++i)
                 rows[i] = rowAt(first + i, i);
             got = jpeg_read_scanlines(cinfo, rows, count);
             for (JDIMENSION i = 0; i < got; ++i) {
-                if (form == OutputForm::Colour)
-                    PutRgbRow(*out, rows[i], gamma);
+                if (out.Form == OutputForm::Colour)
+                    PutRgbRow(out, rows[i], gamma);
                 else
-                    PutGrayRow(*out, rows[i]);
+                    PutGrayRow(out, rows[i]);
             }
         }
         if (got == 0) ERREXIT(cinfo, JERR_CANT_SUSPEND); // our source never suspends
         if (!turned) {
             for (JDIMENSION i = 0; i < got; ++i)
                 upright.Finish(rows[i]);
-        } else if ((gathered += got) == stripRows || cinfo->output_scanline == height) {
-            upright.Place(bits, bitmapRow, turned, int32_t(cinfo->output_scanline - gathered),
+        } else if ((gathered += got) == out.StripRows || cinfo->output_scanline == height) {
+            upright.Place(bits, out.BitmapRow, turned, int32_t(cinfo->output_scanline - gathered),
                           int32_t(gathered));
             gathered = 0;
         }
     }
-    if (turned) // the padding of the turned rows
-        for (int32_t y = 0; y < shownHeight; ++y)
-            std::memset(bits + y * bitmapRow + int64_t(shownWidth) * bytesPerPixel, 0,
-                        size_t(bitmapRow - int64_t(shownWidth) * bytesPerPixel));
-    if (firstScans) {
-        jpeg_finish_output(cinfo); // the later scans stay unread
-        return Outcome::Decoded;
+    return true;
+}
+
+// The padding of turned rows, then the end of the library's decode.
+void FinishDecode(JpegStateRecord& s, uint8_t* bits, const UprightRows& upright) {
+    const JpegOutput& out = *s.Output;
+    if (upright.Turned()) {
+        const int64_t pixelBytes = int64_t(upright.UprightWidth()) * out.BytesPerPixel;
+        for (int32_t y = 0; y < upright.UprightHeight(); ++y)
+            std::memset(bits + y * out.BitmapRow + pixelBytes, 0,
+                        size_t(out.BitmapRow - pixelBytes));
     }
-    jpeg_finish_decompress(cinfo);
+    if (out.FirstScans)
+        jpeg_finish_output(&s.Info); // the later scans stay unread
+    else
+        jpeg_finish_decompress(&s.Info);
+}
+
+// Every library call of one decode, step by step. Holds only trivially
+// destructible locals: a fatal error returns here through longjmp.
+Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
+    j_decompress_ptr cinfo = &s.Info;
+    if (setjmp(s.Jump)) return Outcome::Fatal;
+    jpeg_create_decompress(cinfo);
+    cinfo->client_data = &s;       // kept by jpeg_create_decompress, but set it anyway
+    cinfo->progress = &s.Progress; // not kept
+    if (!OpenSource(s, in.FileName)) return Outcome::OpenFailed;
+    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, ReadApp1);
+    jpeg_read_header(cinfo, TRUE);
+
+    const JpegOutput& out = PlanOutput(s, in);
+    const UprightRows upright(out.Orientation, int32_t(cinfo->output_width),
+                              int32_t(cinfo->output_height), int(out.BytesPerPixel));
+    if (!PrepareBuffer(s, into, in, upright)) return Outcome::TooLarge;
+
+    jpeg_start_decompress(cinfo);
+    if (out.FirstScans) ReadFirstScans(s);
+    if (!DecodeRows(s, into.Bits(), in, upright)) return Outcome::Cancelled;
+    FinishDecode(s, into.Bits(), upright);
     return Outcome::Decoded;
 }
 

@@ -79,9 +79,6 @@ constexpr DLGTITEM SettingsItems[] = {
 
 } // namespace
 
-std::span<const ACCEL> MainAccelerators() {
-    return Accelerators;
-}
 std::span<const StringResource> Strings() {
     return StringTable;
 }

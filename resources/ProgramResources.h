@@ -14,7 +14,6 @@ struct StringResource {
     PCSZ Text;
 };
 
-std::span<const ACCEL> MainAccelerators();
 std::span<const StringResource> Strings();
 // The settings dialog: the dialog frame first, then its controls.
 std::span<const DLGTITEM> SettingsDialog();
