@@ -3,7 +3,7 @@
 #include "app/GraphScreen.h"
 
 #include "app/SlideShow.h"
-#include "ui/ProgramToolbar.h"
+#include "resources/ProgramToolbar.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "demo/DemoWindow.h"
 #include "ui/Layout.h"
 #include "resources/ProgramResources.h"
-#include "ui/ProgramToolbar.h"
+#include "resources/ProgramToolbar.h"
 #include "platform/pm/pm.h"
 
 #include <string>

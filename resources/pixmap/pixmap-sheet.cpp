@@ -5,7 +5,7 @@
 #include "platform/host/headless/Headless.h"
 #include "resources/PixelMaps.h"
 #include "resources/ProgramIds.h"
-#include "ui/ProgramToolbar.h"
+#include "resources/ProgramToolbar.h"
 
 #include <algorithm>
 #include <cstdio>

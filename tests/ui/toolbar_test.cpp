@@ -1,6 +1,6 @@
 // The viewer's toolbar on a layout like the viewer's main window: natural
 // sizes, lookup, docking by dragging the grip, turning, buttons and bubbles.
-#include "ui/ProgramToolbar.h"
+#include "resources/ProgramToolbar.h"
 #include "tests/ui/UiFixture.h"
 
 #include <cstdio>
