@@ -3,11 +3,10 @@
 #include "app/DecodeAhead.h"
 
 #include "app/GraphScreen.h"
-#include "app/SlideShow.h"
 #include "app/MainWindow.h"
+#include "app/ShownPicture.h"
 #include "core/BackgroundLoad.h"
 #include "core/ShownSize.h"
-#include "png/MiNG.h"
 #include "platform/os/Thread.h"
 
 #include <malloc.h>
@@ -15,9 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -32,14 +29,6 @@ constexpr int SpareCount = 2; // with the shown buffer, at most three
 constexpr int64_t ReduceStepPixels = 8'000'000;
 constexpr int64_t MaxDefaultBudget = int64_t(1) << 30;
 
-// A file as it was when its load began.
-struct FileStamp {
-    bool Exists = false;
-    int64_t Size = 0;
-    int64_t ModifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
 FileStamp StampOf(const std::string& name) {
     struct stat st;
     if (::stat(name.c_str(), &st) != 0) return {};
@@ -47,51 +36,19 @@ FileStamp StampOf(const std::string& name) {
             int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + int64_t(st.st_mtim.tv_nsec)};
 }
 
-// The PNG decoder lends the palette of the last palette image it read to one
-// without a palette of its own. Without decoding ahead that is the palette the
-// shown picture's decode left; with it the decoder may have read others since.
-// So every decode is lent the palette the shown picture's decode left, and a
-// picture that borrowed one is shown again only where it would borrow the same.
-using Palette = std::array<PixelValue, 256>;
-
-Palette DecoderPalette() {
-    Palette p;
-    std::memcpy(p.data(), TheViewer->Decoder->PaletteChunk.Palette, sizeof p);
-    return p;
-}
-
-bool Same(const Palette& a, const Palette& b) {
-    return std::memcmp(a.data(), b.data(), sizeof a) == 0; // four int32_t a value: no padding
-}
-
-// What a buffer holds: the outcome and the reader's lines stay with the picture.
-struct Held {
-    std::string Name; // "" when nothing worth showing again
-    PictureKinds Kind = PictureKinds::Jpeg;
-    FileStamp Stamp;
-    LoadResult Result;
-    std::string Messages;    // told each time the picture is shown
-    uint64_t Generation = 0; // the gamma, colour and list it was decoded under
-    bool Whole = true;       // false: a first look
-    Palette Lent{};          // the palette its decode was lent
-    Palette Left{};          // the palette its decode left
-    bool Borrowed = false;   // a palette image that may have shown the lent palette
-};
-
 enum class SlotState { Free, Loading, Ready };
 
 struct Slot {
     std::unique_ptr<PictureBuffer> Buffer; // made when first needed
     ReducedCopy Reduced;                   // the pane's copy of the picture, made by the loader
     SlotState State = SlotState::Free;
-    Held What;
+    PictureRecord What;
     uint64_t LastUse = 0;
 };
 
 struct Loads {
     int64_t Budget = 0;
     Slot Spares[SpareCount];
-    Held Shown;
     uint64_t Generation = 1;
     uint64_t Uses = 0;
     int Direction = +1;
@@ -116,22 +73,25 @@ Loads& L() {
     return loads;
 }
 
-// Before a decode: the palette the shown picture's decode left.
-void LendPalette(Held& h) {
-    h.Lent = L().Shown.Left;
-    std::memcpy(TheViewer->Decoder->PaletteChunk.Palette, h.Lent.data(), sizeof h.Lent);
+// The PNG decoder lends the palette of the last palette image it read to one
+// without a palette of its own. Without decoding ahead that is the palette the
+// shown picture's decode left; with it the decoder may have read others since.
+// So every decode is lent the palette the shown picture's decode left, and a
+// picture that borrowed one is shown again only where it would borrow the same.
+void LendPalette(PictureRecord& h) {
+    h.Lent = Shown().Record().Left;
+    TheViewer->CarryPalette(h.Lent);
 }
 
 // After the decode of h (the loader, if any, has ended).
-void NotePalette(Held& h) {
-    h.Left = DecoderPalette();
-    h.Borrowed = h.Kind == PictureKinds::Png &&
-                 TheViewer->Decoder->HeaderChunk.Ihdr.ColourType == 3 && Same(h.Left, h.Lent);
+void NotePalette(PictureRecord& h) {
+    h.Left = TheViewer->CarriedPalette();
+    h.Borrowed = h.Kind == PictureKinds::Png && TheViewer->ReadPaletteImage() && h.Left == h.Lent;
 }
 
 // Whether h shows now what a decode of its file would show.
-bool StillValid(const Held& h) {
-    return h.Stamp == StampOf(h.Name) && (!h.Borrowed || Same(h.Lent, L().Shown.Left));
+bool StillValid(const PictureRecord& h) {
+    return h.Stamp == StampOf(h.Name) && (!h.Borrowed || h.Lent == Shown().Record().Left);
 }
 
 bool On() {
@@ -147,32 +107,25 @@ void Forget(Slot& s) {
     s.What = {};
 }
 
-// Tells what the pane shows now, and the reader's lines of that load.
-void TellShown(bool lines = true) {
+// A load into the shown buffer has ended: its picture is shown.
+void ShowLoaded(PictureRecord record) {
     L().WholePending = false;
-    const Held& h = L().Shown;
-    ShownOutcome = {h.Result, h.Name, {}};
-    if (lines && !h.Messages.empty()) {
-        std::fwrite(h.Messages.data(), 1, h.Messages.size(), stdout);
-        std::fflush(stdout);
-    }
+    Shown().Loaded(std::move(record));
 }
 
 // The slot's picture becomes the shown one (O(1)); the slot keeps the picture
 // just left when it can be shown again as it is.
 void ShowSlot(Slot& s, bool lines = true) {
     Loads& l = L();
-    TheViewer->SwapPicture(*s.Buffer);
-    PaneReducedCopy().Swap(s.Reduced);
-    std::swap(l.Shown, s.What);
-    const Held& left = s.What;
+    l.WholePending = false;
+    Shown().Exchange(*s.Buffer, s.Reduced, s.What, lines);
+    const PictureRecord& left = s.What;
     // A failed load is loaded again: it shows the sizes its buffer held before (below).
     const bool keep = On() && !left.Name.empty() && left.Whole && !left.Result.IsFailed() &&
                       left.Generation == l.Generation;
     s.State = keep ? SlotState::Ready : SlotState::Free;
     if (!keep) s.What = {};
     s.LastUse = ++l.Uses;
-    TellShown(lines);
 }
 
 // A slot for a load: a free one with a buffer, a free one, then the ready one
@@ -196,10 +149,10 @@ Slot& ChooseSlot() {
 Slot& Prepare(Slot& s) {
     if (!s.Buffer) s.Buffer = std::make_unique<PictureBuffer>();
     Forget(s);
-    std::memcpy(s.Buffer->Data() + pic::PictureWidth, TheViewer->Picture.Data() + pic::PictureWidth,
+    std::memcpy(s.Buffer->Data() + pic::PictureWidth, Shown().Picture().Data() + pic::PictureWidth,
                 size_t(pic::Bits - pic::PictureWidth));
-    s.Buffer->FullWidth = TheViewer->Picture.FullWidth;
-    s.Buffer->FullHeight = TheViewer->Picture.FullHeight;
+    s.Buffer->FullWidth = Shown().Picture().FullWidth;
+    s.Buffer->FullHeight = Shown().Picture().FullHeight;
     s.Buffer->GrowthLimit = std::numeric_limits<int64_t>::max();
     s.Buffer->GrowthRefused = false;
     // Three buffers that keep the largest picture each has held would hold
@@ -223,7 +176,7 @@ Slot* FindReady(const std::string& name) {
 // The blocks of every buffer the window thread may look at (a loading one is
 // the loader's until it ends).
 int64_t BytesBeside(const Slot* except) {
-    int64_t bytes = TheViewer->Picture.AllocSize();
+    int64_t bytes = Shown().Picture().AllocSize();
     for (const Slot& s : L().Spares)
         if (&s != except && s.Buffer && s.State != SlotState::Loading)
             bytes += s.Buffer->AllocSize();
@@ -336,8 +289,8 @@ void KeepAhead(Slot& s, LoadResult result) {
     }
 }
 
-Held FreshHeld(const std::string& name, PictureKinds kind) {
-    Held h;
+PictureRecord FreshRecord(const std::string& name, PictureKinds kind) {
+    PictureRecord h;
     h.Name = name;
     h.Kind = kind;
     h.Stamp = StampOf(name);
@@ -348,14 +301,14 @@ Held FreshHeld(const std::string& name, PictureKinds kind) {
 void StartWholeOfFirstLook() {
     GraphScreenClass& v = *TheViewer;
     Slot& s = PickSlot();
-    s.What = L().Shown;
+    s.What = Shown().Record();
     s.What.Messages.clear();
     s.What.Whole = true;
     if (StartJob(LoadJob::WholeOfFirstLook, s, v.CurrentRequest(), BackgroundLoad::Priority::User))
         return;
     // No thread: the whole picture on this one.
     Slot& here = PickSlot();
-    here.What = L().Shown;
+    here.What = Shown().Record();
     here.What.Whole = true;
     LoadRequest request = v.CurrentRequest();
     request.Messages = &here.What.Messages;
@@ -363,7 +316,7 @@ void StartWholeOfFirstLook() {
     LendPalette(here.What);
     here.What.Result = v.LoadCurrent(*here.Buffer, request);
     NotePalette(here.What);
-    ShowSlot(here, here.What.Messages != L().Shown.Messages);
+    ShowSlot(here, here.What.Messages != Shown().Record().Messages);
 }
 
 // False when to cannot hold from's picture.
@@ -388,29 +341,28 @@ void LoadHere() {
     Loads& l = L();
     GraphScreenClass& v = *TheViewer;
     if (v.CurrentIndex < 0 || v.CurrentIndex >= v.PictureCount()) {
-        l.Shown = {};
-        l.Shown.Result = v.LoadCurrent(); // "no picture selected"
-        l.Shown.Name = v.FileName;
-        TellShown();
+        PictureRecord none;
+        none.Result = v.LoadCurrent(); // "no picture selected"
+        none.Name = v.FileName;
+        ShowLoaded(std::move(none));
         return;
     }
-    Held h = FreshHeld(v.FileName, v.CurrentKind());
+    PictureRecord h = FreshRecord(v.FileName, v.CurrentKind());
     LendPalette(h);
     LoadRequest request = v.CurrentRequest();
     request.FirstLook = ShownNow();
     request.Messages = &h.Messages;
     // Keeping the picture just left needs room for about two of its size.
-    if (!On() || 2 * v.Picture.AllocSize() > l.Budget) {
-        h.Result = v.LoadCurrent(v.Picture, request);
+    if (!On() || 2 * Shown().Picture().AllocSize() > l.Budget) {
+        h.Result = v.LoadCurrent(Shown().Buffer(), request);
         NotePalette(h);
         v.SetShownSize();
-        l.Shown = std::move(h);
-        TellShown();
+        ShowLoaded(std::move(h));
         // A first look moves to the small spare, so that the whole picture
         // goes into this large buffer: one large buffer, as without one.
-        if (v.Picture.FullWidth != 0 && !l.Shown.Result.IsFailed()) {
+        if (Shown().Picture().FullWidth != 0 && !Shown().Result().IsFailed()) {
             Slot& s = PickSlot();
-            if (CopyPicture(v.Picture, *s.Buffer)) v.SwapPicture(*s.Buffer);
+            if (CopyPicture(Shown().Picture(), *s.Buffer)) Shown().MoveInto(*s.Buffer);
         }
     } else {
         Slot& s = PickSlot();
@@ -419,8 +371,8 @@ void LoadHere() {
         s.What = std::move(h);
         ShowSlot(s);
     }
-    if (v.Picture.FullWidth != 0 && !l.Shown.Result.IsFailed()) {
-        l.Shown.Whole = false;
+    if (Shown().Picture().FullWidth != 0 && !Shown().Result().IsFailed()) {
+        Shown().SetWhole(false);
         ++l.FirstLooks;
         if (MainFrame)
             StartWholeOfFirstLook();
@@ -469,7 +421,7 @@ LoadJob CancelBackgroundLoad() {
     return job;
 }
 
-LoadJob ShowCurrent() {
+LoadJob ShowCurrentHere() {
     Loads& l = L();
     const std::string& name = TheViewer->FileName;
     LoadJob cancelled = LoadJob::None;
@@ -516,7 +468,7 @@ SlideShowShown ShowCurrentInBackground() {
         Forget(*s);
     }
     Slot& s = PickSlot();
-    s.What = FreshHeld(name, v.CurrentKind());
+    s.What = FreshRecord(name, v.CurrentKind());
     return StartJob(LoadJob::SlideShow, s, v.CurrentRequest(), BackgroundLoad::Priority::User)
                ? SlideShowShown::Loading
                : SlideShowShown::NotStarted;
@@ -541,7 +493,7 @@ LoadJob FinishBackgroundLoad() {
             const PictureKinds kind = s.What.Kind;
             Forget(s);
             Slot& again = PickSlot();
-            again.What = FreshHeld(name, kind);
+            again.What = FreshRecord(name, kind);
             StartJob(LoadJob::SlideShow, again, TheViewer->CurrentRequest(),
                      BackgroundLoad::Priority::User);
             return LoadJob::None;
@@ -556,8 +508,8 @@ LoadJob FinishBackgroundLoad() {
         NotePalette(s.What);
         // Shown only over its own first look; the lines the first look told
         // are not told twice.
-        if (!l.Shown.Whole && l.Shown.Name == s.What.Name) {
-            ShowSlot(s, s.What.Messages != l.Shown.Messages);
+        if (!Shown().Whole() && Shown().Name() == s.What.Name) {
+            ShowSlot(s, s.What.Messages != Shown().Record().Messages);
             Trim();
         } else {
             Forget(s);
@@ -586,7 +538,7 @@ void DecodeAheadWhenIdle() {
         StartWholeOfFirstLook();
         return;
     }
-    if (!On() || !l.Shown.Whole) return;
+    if (!On() || !Shown().Whole()) return;
     const int32_t count = v.PictureCount();
     const int32_t next = ((v.CurrentIndex + l.Direction) % count + count) % count;
     if (next == v.CurrentIndex) return; // a list of one: its picture is shown already
@@ -605,7 +557,7 @@ void DecodeAheadWhenIdle() {
     Prepare(s).Buffer->GrowthLimit = room;
     // The copy of the picture it held goes before the decode takes its memory.
     s.Reduced.Clear();
-    s.What = FreshHeld(name, element.PictureKind);
+    s.What = FreshRecord(name, element.PictureKind);
     if (StartJob(LoadJob::Ahead, s, v.Request(name, element.PictureKind),
                  BackgroundLoad::Priority::Ahead))
         ++l.AheadStarted;
@@ -618,7 +570,7 @@ void CloseLoads() {
         s.Buffer.reset();
         Forget(s);
     }
-    l.Shown = {};
+    Shown().Clear();
     l.WholePending = false;
     l.Refused.clear();
     l.AheadStarted = l.FirstLooks = 0;
@@ -631,7 +583,7 @@ PreloadState QueryPreload() {
     PreloadState p;
     p.Budget = l.Budget;
     p.Buffers = TheViewer ? 1 : 0;
-    p.Bytes = TheViewer ? TheViewer->Picture.AllocSize() : 0;
+    p.Bytes = TheViewer ? Shown().Picture().AllocSize() : 0;
     for (const Slot& s : l.Spares) {
         if (!s.Buffer) continue;
         ++p.Buffers;

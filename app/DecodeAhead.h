@@ -1,13 +1,14 @@
 #pragma once
 // Every load the pane shows, and the pictures decoded ahead.
 //
-// Besides the shown buffer (the viewer's Picture) there are at most two spare
-// picture buffers: the picture just left stays in one, and once the window is
-// idle the next picture in the direction of the last step is decoded into the
-// other on a thread of lower priority. A step to a picture that is ready swaps
-// its buffer in (O(1)), with the outcome its load had; any other step loads as
-// before. All buffers together stay within a budget; a file whose size or
-// modification time changed since its decode is decoded again.
+// Besides the shown picture (ShownPicture) there are at most two spare
+// picture buffers, each with its record and reduced copy: the picture just
+// left stays in one, and once the window is idle the next picture in the
+// direction of the last step is decoded into the other on a thread of lower
+// priority. A step to a picture that is ready swaps its buffer in (O(1)), with
+// the outcome its load had; any other step loads as before. All buffers
+// together stay within a budget; a file whose size or modification time
+// changed since its decode is decoded again.
 //
 // A large JPEG the user steps to is first decoded reduced (a first look, at
 // least as large as it is shown), then in full on the loader thread, and the
@@ -40,7 +41,8 @@ void SetStepDirection(bool forward);
 // Shows the current element as a load of it would: a ready buffer, the decode
 // ahead of it awaited, or a load on this thread. Returns the background load
 // it cancelled (a decode ahead of another picture, the slide show's load, …).
-LoadJob ShowCurrent();
+// Callers show through ShowCurrentPicture, which fits and repaints as well.
+LoadJob ShowCurrentHere();
 
 // The slide show's step to the current element.
 enum class SlideShowShown {

@@ -1,6 +1,7 @@
 // A drop on the pane: the dropped file, folder or "/" replaces the list.
 #include "app/GraphScreen.h"
 #include "app/MainWindow.h"
+#include "app/ShownPicture.h"
 #include "app/SlideShow.h"
 #include "platform/os/Names.h"
 
@@ -47,16 +48,16 @@ void DropOnPane(MPARAM dragInfo) {
     if (!v.IsListEmpty()) v.ClearNames();
     const std::string name = DroppedName(static_cast<PDRAGINFO>(PVOIDFROMMP(dragInfo)));
     if (!name.empty()) v.AddArgument(name);
-    if (!v.IsListEmpty()) {
-        v.ScrollX = 0;
-        v.ScrollY = 0;
-        v.SelectFirst();
-        SetStepDirection(true);
-        ShowCurrent();
-        if (v.FitMode) v.FitToPane();
-        v.UpdateScrollBars();
+    if (v.IsListEmpty()) {
+        v.Invalidate();
+        return;
     }
-    v.Invalidate();
+    // The new list starts centred.
+    v.ScrollX = 0;
+    v.ScrollY = 0;
+    v.SelectFirst();
+    ShowCurrentPicture({.Towards = Heading::Forward});
+    v.UpdateScrollBars();
 }
 
 } // namespace qel

@@ -2,7 +2,7 @@
 // place in the pane, the title.
 #include "app/GraphScreen.h"
 
-#include "app/SlideShow.h"
+#include "app/ShownPicture.h"
 #include "resources/ProgramToolbar.h"
 
 #include <algorithm>
@@ -58,7 +58,7 @@ void GraphScreenClass::QueryScrollBars(HWND pane) {
 }
 
 bool GraphScreenClass::ShowsPicture() const {
-    return !IsListEmpty() && !ShownOutcome.Result.IsFailed() && ShownOutcome.DrawFailure.empty();
+    return !IsListEmpty() && Shown().Drawable();
 }
 
 int32_t GraphScreenClass::ViewWidth() const {

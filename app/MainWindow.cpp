@@ -5,6 +5,7 @@
 #include "app/GraphScreen.h"
 #include "app/SavedSettings.h"
 #include "app/Settings.h"
+#include "app/ShownPicture.h"
 #include "app/SlideShow.h"
 #include "ui/Toolbar.h"
 
@@ -31,12 +32,7 @@ const ui::LayoutDef PaneFrameDef{ui::LF_STACKED, nullptr, "pane",  PaneFrameFlag
 
 // Shows the picture just selected: decoded ahead, or a load on the window thread.
 void ShowSelected(bool forward) {
-    GraphScreenClass& v = *TheViewer;
-    SetStepDirection(forward);
-    const bool cancelled = ShowCurrent() == LoadJob::SlideShow;
-    if (v.FitMode) v.FitToPane();
-    v.Invalidate();
-    ResumeSlideShow(cancelled);
+    ShowCurrentPicture({.Towards = forward ? Heading::Forward : Heading::Backward});
 }
 
 // Previous or next picture, wrapping around.
@@ -106,9 +102,9 @@ void RunSettings(HWND hwnd) {
     if ((v.Gamma != old || cancelled == LoadJob::SlideShow ||
          cancelled == LoadJob::WholeOfFirstLook) &&
         v.PictureCount() > 0)
-        ShowCurrent();
-    v.Invalidate();
-    ResumeSlideShow(cancelled == LoadJob::SlideShow);
+        ShowCurrentPicture({.Refit = false, .CancelledBefore = cancelled});
+    else
+        v.Invalidate();
 }
 
 void Scroll(HWND bar, int32_t shown, int32_t pane, int32_t& offset, MPARAM mp2);
@@ -242,9 +238,7 @@ void PaneCreated(HWND hwnd) {
     if (!v.IsListEmpty()) {
         // With -q the file given is already current.
         if (!v.FolderOfFile) v.SelectFirst();
-        SetStepDirection(true);
-        ShowCurrent();
-        if (v.FitMode) v.FitToPane();
+        ShowCurrentPicture({.Towards = Heading::Forward});
     }
     v.QueryScrollBars(hwnd);
     // From here on a fit measures the pane itself, so the first WM_SIZE fits the
@@ -289,7 +283,7 @@ POINTL PointOf(MPARAM mp1) {
 // Over the picture while it is larger than the pane: it can be dragged.
 bool CanPanAt(POINTL p) {
     GraphScreenClass& v = *TheViewer;
-    if (v.IsListEmpty() || ShownOutcome.Result.IsFailed() || !v.CanPan()) return false;
+    if (v.IsListEmpty() || Shown().Result().IsFailed() || !v.CanPan()) return false;
     const RECTL r = v.PictureRectInPane();
     return p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop;
 }
@@ -371,7 +365,7 @@ MRESULT CommandHandler(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         SlideShowStep();
         return nullptr;
     case ids::LoadFinished:
-        LoadHasFinished();
+        ShowFinishedLoad();
         return nullptr;
     case WM_CLOSE:
         SaveSettings();
@@ -484,7 +478,7 @@ MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_WHEEL:
         return PaneMouse(hwnd, msg, mp1, mp2);
     case ids::ReduceStep:
-        BuildReducedCopy(hwnd);
+        Shown().BuildReducedCopy(hwnd);
         return nullptr;
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

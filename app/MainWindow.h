@@ -3,7 +3,6 @@
 // make it work (the command handler of the main client, the scroll handler of
 // the pane frame's client, and the pane of class "BitmapPane").
 #include "core/PictureBuffer.h"
-#include "core/ReducedCopy.h"
 #include "platform/pm/pm.h"
 #include "ui/Layout.h"
 
@@ -26,10 +25,6 @@ void ToggleFullScreen();
 // The pane's WM_PAINT work. Below 100 % it draws the reduced copy of the
 // picture once that is built; building it takes steps (ReduceStep) when large.
 void PaintPane(HWND pane);
-// The pane's ReduceStep: builds on, and repaints once the copy is there.
-void BuildReducedCopy(HWND pane);
-// The pane's reduced copy of the shown picture.
-ReducedCopy& PaneReducedCopy();
 // Draws the picture stretched into dest; "" or why the window system refused
 // the bitmap (the device-bitmap code's own reason).
 std::string DrawPicture(const PictureBuffer& picture, HPS hps, const RECTL& dest);

@@ -4,8 +4,7 @@
 // is there, with the window system's plain stretch.
 #include "app/GraphScreen.h"
 #include "app/MainWindow.h"
-#include "app/SlideShow.h"
-#include "core/ReducedCopy.h"
+#include "app/ShownPicture.h"
 #include "platform/pm/DeviceBitmap.h"
 
 #include <algorithm>
@@ -20,12 +19,6 @@ constexpr PCSZ HintText = "Drop Picture File or Foloder";
 constexpr LONG TextBoxHeight = 20;
 constexpr LONG TextColour = CLR_RED, TextBackground = CLR_WHITE;
 constexpr ULONG TextFlags = DT_CENTER | DT_VCENTER | DT_ERASERECT;
-// Picture pixels read per step of building the reduced copy: about 16 ms, so a
-// photograph of up to 32 megapixels gets its copy within its first paint.
-constexpr int64_t StepPixels = 32'000'000;
-
-ReducedCopy Reduced;
-bool StepPosted = false; // a ReduceStep is on its way to the pane
 
 // The box of the hint: 20 pixels high from half the pane's height, from 1/8 to
 // 7/8 of its width.
@@ -70,36 +63,7 @@ std::string RefusalReason(const PictureBuffer& picture, bool created) {
     return why.empty() ? "the window system refused the bitmap" : why;
 }
 
-void PostStep(HWND pane) {
-    if (!StepPosted) StepPosted = WinPostMsg(pane, ids::ReduceStep, nullptr, nullptr);
-}
-
-// What the paint draws of picture: its reduced copy once that is there.
-const PictureBuffer& Drawn(HWND pane, const PictureBuffer& picture) {
-    if (!ReducedCopy::Wanted(picture)) {
-        Reduced.Clear();
-        return picture;
-    }
-    if (!Reduced.Ready(picture) && !Reduced.Build(picture, StepPixels)) PostStep(pane);
-    const PictureBuffer* copy = Reduced.Ready(picture);
-    return copy ? *copy : picture;
-}
-
 } // namespace
-
-ReducedCopy& PaneReducedCopy() {
-    return Reduced;
-}
-
-void BuildReducedCopy(HWND pane) {
-    StepPosted = false;
-    const PictureBuffer& picture = TheViewer->Picture;
-    if (!TheViewer->ShowsPicture() || Reduced.Ready(picture)) return;
-    if (Reduced.Build(picture, StepPixels))
-        TheViewer->Invalidate();
-    else
-        PostStep(pane);
-}
 
 std::string DrawPicture(const PictureBuffer& picture, HPS hps, const RECTL& dest) {
     const HBITMAP hbm =
@@ -121,7 +85,7 @@ void PaintPane(HWND pane) {
     const HPS hps = WinBeginPaint(pane, 0, &update);
     if (v.BkColorDefined) GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_RGB, 0, 0, nullptr);
     RECTL pic;
-    PaneOutcome& shown = ShownOutcome;
+    ShownPicture& shown = Shown();
     WinSetWindowText(MainFrame, v.MakeTitle().c_str());
     if (v.IsListEmpty()) {
         pic = HintBox(full);
@@ -132,26 +96,27 @@ void PaintPane(HWND pane) {
             // never past the picture's edges.
             v.ClampScroll();
             pic = v.PictureRectInPane();
-            shown.DrawFailure = DrawPicture(Drawn(pane, v.Picture), hps, pic);
+            shown.Drew(DrawPicture(shown.ToDraw(pane), hps, pic));
         }
-        if (shown.Result.IsFailed() || !shown.DrawFailure.empty()) {
+        if (!shown.Drawable()) {
             // In place of the picture: the file's name over the reason.
             const RECTL name = HintBox(full);
             RECTL reason = name;
             reason.yBottom -= TextBoxHeight;
             reason.yTop -= TextBoxHeight;
-            DrawTextBox(hps, shown.Name, name);
-            DrawTextBox(hps, shown.Result.IsFailed() ? shown.Result.Reason : shown.DrawFailure,
+            DrawTextBox(hps, shown.Name(), name);
+            DrawTextBox(hps,
+                        shown.Result().IsFailed() ? shown.Result().Reason : shown.DrawFailure(),
                         reason);
             pic = RECTL{name.xLeft, reason.yBottom, name.xRight, name.yTop};
         }
     }
     FillAround(hps, update, pic);
-    if (!v.IsListEmpty() && shown.Result.Status == LoadStatus::Partial &&
-        shown.DrawFailure.empty()) {
+    if (!v.IsListEmpty() && shown.Result().Status == LoadStatus::Partial &&
+        shown.DrawFailure().empty()) {
         // A partial picture: one line along the pane's bottom says why.
         RECTL line{full.xLeft, full.yBottom, full.xRight, full.yBottom + TextBoxHeight};
-        DrawTextBox(hps, shown.Result.Reason, line);
+        DrawTextBox(hps, shown.Result().Reason, line);
     }
     WinEndPaint(hps);
 }

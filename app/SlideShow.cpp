@@ -1,11 +1,11 @@
 // The slide show's timer and its steps; the loads themselves are DecodeAhead's.
 #include "app/SlideShow.h"
 
+#include "app/DecodeAhead.h"
 #include "app/GraphScreen.h"
+#include "app/ShownPicture.h"
 
 namespace qel {
-
-PaneOutcome ShownOutcome;
 
 namespace {
 
@@ -21,25 +21,17 @@ void ArmTimer() {
                   ULONG(CycleTime(TheViewer->CycleIndex)));
 }
 
-// The step's picture is shown: fitted, painted, and the next cycle begins.
-void StepShown() {
-    GraphScreenClass& v = *TheViewer;
-    if (v.FitMode) v.FitToPane();
-    v.Invalidate();
-    if (!v.IsListEmpty() && v.SlideShowOn)
-        ArmTimer();
-    else
-        ShowRunning(false);
-}
-
 } // namespace
 
 HWND MainClient() {
     return WinWindowFromID(MainFrame, FID_CLIENT);
 }
 
-void ResumeSlideShow(bool cancelled) {
-    if (cancelled && TheViewer->SlideShowOn && !TheViewer->IsListEmpty()) ArmTimer();
+void NextSlideShowCycle() {
+    if (!TheViewer->IsListEmpty() && TheViewer->SlideShowOn)
+        ArmTimer();
+    else
+        ShowRunning(false);
 }
 
 void StartSlideShow() {
@@ -66,26 +58,8 @@ void SlideShowStep() {
         ShowRunning(false);
         return;
     }
-    SetStepDirection(true);
     v.SelectNext();
-    // Not started: the show stays halted until the next start command.
-    const SlideShowShown shown = ShowCurrentInBackground();
-    if (shown == SlideShowShown::AtOnce) StepShown();
-    if (shown == SlideShowShown::NotStarted) ShowRunning(false);
-}
-
-void LoadHasFinished() {
-    switch (FinishBackgroundLoad()) {
-    case LoadJob::SlideShow:
-        StepShown();
-        break;
-    case LoadJob::WholeOfFirstLook:
-        TheViewer->Invalidate();
-        break;
-    case LoadJob::Ahead:
-    case LoadJob::None:
-        break;
-    }
+    ShowCurrentPicture({.Towards = Heading::Forward, .SlideShowStep = true});
 }
 
 void HaltSlideShow() {

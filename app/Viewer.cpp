@@ -3,6 +3,7 @@
 // command line, so that an option overrides what was saved.
 #include "app/Viewer.h"
 
+#include "app/DecodeAhead.h"
 #include "app/GraphScreen.h"
 #include "app/MainWindow.h"
 #include "app/SavedSettings.h"

@@ -24,6 +24,22 @@ LoadRequest MingViewClass::Request(std::string fileName, PictureKinds kind) cons
     return r;
 }
 
+static_assert(sizeof(PngPalette) == sizeof(ChunkRecord::Palette));
+
+PngPalette MingViewClass::CarriedPalette() const {
+    PngPalette p;
+    std::memcpy(p.Entries.data(), Decoder->PaletteChunk.Palette, sizeof p);
+    return p;
+}
+
+void MingViewClass::CarryPalette(const PngPalette& palette) {
+    std::memcpy(Decoder->PaletteChunk.Palette, palette.Entries.data(), sizeof palette);
+}
+
+bool MingViewClass::ReadPaletteImage() const {
+    return Decoder->HeaderChunk.Ihdr.ColourType == 3;
+}
+
 LoadResult MingViewClass::LoadPng(PictureBuffer& into, const LoadRequest& in) {
     tMingBMPObject& d = *Decoder;
     // Whatever happens, the stream and the row buffers are released and the file closed.

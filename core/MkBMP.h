@@ -11,6 +11,7 @@
 #include "core/LoadResult.h"
 #include "core/PictureBuffer.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -54,6 +55,13 @@ class JpegViewClass {
     LoadResult LoadJpeg() { return LoadJpeg(Picture, Request(FileName, PictureKinds::Jpeg)); }
 };
 
+// The PNG decoder lends the palette of the last palette image it read to one
+// without a palette of its own: red, green, blue and alpha of each entry.
+struct PngPalette {
+    std::array<int32_t, 256 * 4> Entries{};
+    bool operator==(const PngPalette&) const = default;
+};
+
 class MingViewClass : public JpegViewClass {
   public:
     MingViewClass();
@@ -67,6 +75,14 @@ class MingViewClass : public JpegViewClass {
 
     LoadResult LoadPng(PictureBuffer& into, const LoadRequest& in);
     LoadResult LoadPng() { return LoadPng(Picture, Request(FileName, PictureKinds::Png)); }
+
+    // The palette the next palette image without one of its own would show.
+    PngPalette CarriedPalette() const;
+    // Loads taken out of their order lend the palette themselves: the next
+    // PNG load starts from this one.
+    void CarryPalette(const PngPalette& palette);
+    // Whether the image the PNG decoder read last is a palette image.
+    bool ReadPaletteImage() const;
 };
 
 class BitmapViewClass : public MingViewClass {

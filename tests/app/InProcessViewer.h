@@ -4,6 +4,7 @@
 // running on the loader thread.
 #include "app/GraphScreen.h"
 #include "app/SavedSettings.h"
+#include "app/ShownPicture.h"
 #include "app/SlideShow.h"
 #include "app/Viewer.h"
 #include "platform/host/headless/Headless.h"

@@ -197,20 +197,20 @@ TEST_F(InProcessViewer, StepsShowTheReadyPictureWithTheOutcomeOfItsLoad) {
     EXPECT_EQ(QueryPreload().Ready, std::vector<std::string>{b}) << "the next one, after a start";
     Command(ids::CmdNext);
     EXPECT_EQ(QueryPreload().Ready, std::vector<std::string>{a}) << "b swapped in, a kept";
-    EXPECT_EQ(ShownOutcome.Name, b);
-    EXPECT_EQ(ShownOutcome.Result.Status, LoadStatus::Partial);
-    EXPECT_NE(ShownOutcome.Result.Reason, "");
+    EXPECT_EQ(Shown().Name(), b);
+    EXPECT_EQ(Shown().Result().Status, LoadStatus::Partial);
+    EXPECT_NE(Shown().Result().Reason, "");
     Run("idle\n");
     Command(ids::CmdNext);
-    EXPECT_EQ(ShownOutcome.Name, c);
-    EXPECT_TRUE(ShownOutcome.Result.IsFailed());
-    EXPECT_EQ(ShownOutcome.Result.Reason, "not a BMP file");
+    EXPECT_EQ(Shown().Name(), c);
+    EXPECT_TRUE(Shown().Result().IsFailed());
+    EXPECT_EQ(Shown().Result().Reason, "not a BMP file");
     Run("idle\n");
     // Backwards now, to b (kept): a is the next one that way and still there;
     // c failed, so it is not kept but loaded again when it is shown again.
     Command(ids::CmdPrevious);
-    EXPECT_EQ(ShownOutcome.Name, b);
-    EXPECT_EQ(ShownOutcome.Result.Status, LoadStatus::Partial);
+    EXPECT_EQ(Shown().Name(), b);
+    EXPECT_EQ(Shown().Result().Status, LoadStatus::Partial);
     Run("idle\n");
     EXPECT_EQ(QueryPreload().Ready, std::vector<std::string>{a});
     EXPECT_EQ(QueryPreload().Buffers, 3);
@@ -223,7 +223,7 @@ TEST_F(InProcessViewer, APictureDecodedAheadBringsItsReducedCopy) {
     for (int step = 0; step < 3; ++step) {
         Command(ids::CmdNext);
         // The paint finds the copy of the shown size made: it draws at once.
-        ASSERT_NE(PaneReducedCopy().Ready(TheViewer->Picture), nullptr) << step;
+        ASSERT_NE(Shown().Reduced().Ready(Shown().Picture()), nullptr) << step;
         Run("idle\n");
     }
 }
@@ -274,8 +274,8 @@ TEST_F(InProcessViewer, TheBudgetHolds) {
     Run("idle\n");
     check({big1}, "big2 is not decoded ahead beside big1");
     Command(ids::CmdNext);
-    EXPECT_EQ(ShownOutcome.Name, big2);
-    EXPECT_TRUE(ShownOutcome.Result.IsDone());
+    EXPECT_EQ(Shown().Name(), big2);
+    EXPECT_TRUE(Shown().Result().IsDone());
     Run("idle\n");
     check({small}, "big1 went to make room");
     EXPECT_EQ(QueryPreload().AheadStarted, 3u);
@@ -292,8 +292,8 @@ TEST_F(InProcessViewer, AShownBlockOverOneGibibyteIsNotKeptBesideTheNext) {
     ASSERT_EQ(QueryPreload().Ready, std::vector<std::string>{b});
     TheViewer->Picture.EnsureAllocSize(1'200'000'000);
     Command(ids::CmdPrevious); // to c, which is not ready: loaded into the shown block
-    EXPECT_EQ(ShownOutcome.Name, c);
-    EXPECT_TRUE(ShownOutcome.Result.IsDone());
+    EXPECT_EQ(Shown().Name(), c);
+    EXPECT_TRUE(Shown().Result().IsDone());
     EXPECT_EQ(QueryPreload().Ready, std::vector<std::string>{b}) << "a is not kept";
     EXPECT_EQ(TheViewer->Picture.AllocSize(), 1'200'000'000);
 }
@@ -318,8 +318,8 @@ TEST_F(InProcessViewer, TheBudgetCountsTheDecodersWorkingMemory) {
                   c.ahead ? std::vector<std::string>{b} : std::vector<std::string>{})
             << c.what;
         Command(ids::CmdNext); // loaded as without decoding ahead
-        EXPECT_EQ(ShownOutcome.Name, b) << c.what;
-        EXPECT_TRUE(ShownOutcome.Result.IsDone()) << c.what;
+        EXPECT_EQ(Shown().Name(), b) << c.what;
+        EXPECT_TRUE(Shown().Result().IsDone()) << c.what;
         CloseViewer();
         Opened = false;
     }
@@ -336,8 +336,8 @@ TEST_F(InProcessViewer, AStepElsewhereCancelsTheDecodeAheadAndAStepToItWaits) {
         Command(toIt ? ids::CmdNext : ids::CmdPrevious);
         EXPECT_EQ(RunningLoad(), LoadJob::None);
         EXPECT_EQ(TheViewer->FileName, toIt ? b : c);
-        EXPECT_EQ(ShownOutcome.Name, toIt ? b : c);
-        EXPECT_TRUE(ShownOutcome.Result.IsDone()) << ShownOutcome.Result.Reason;
+        EXPECT_EQ(Shown().Name(), toIt ? b : c);
+        EXPECT_TRUE(Shown().Result().IsDone()) << Shown().Result().Reason;
         EXPECT_EQ(TheViewer->Picture.PictureWidth(), toIt ? 3000 : 40);
         Run("idle\n");
         CloseViewer();
@@ -356,7 +356,7 @@ TEST_F(InProcessViewer, ATickDuringTheDecodeAheadOfItsPictureShowsItWhenReady) {
     Tick();
     EXPECT_EQ(RunningLoad(), LoadJob::SlideShow) << "the show took the decode over";
     Run("idle\n");
-    EXPECT_EQ(ShownOutcome.Name, b);
+    EXPECT_EQ(Shown().Name(), b);
     EXPECT_EQ(TheViewer->Picture.PictureWidth(), 3000);
     Run("wait 1000\n");
     EXPECT_EQ(Name(), c) << "the next cycle began with it";
@@ -395,9 +395,9 @@ TEST_F(InProcessViewer, AJpegTooLargeInFullFailsAtOnceWithoutAFirstLook) {
     const std::string b = T.File("p/b.jpg", Jpeg(3000, 3000));
     Open({"--max-megapixels=5", T.Path("p")});
     Command(ids::CmdNext);
-    EXPECT_EQ(ShownOutcome.Name, b);
-    EXPECT_TRUE(ShownOutcome.Result.IsFailed());
-    EXPECT_EQ(ShownOutcome.Result.Reason, "too large");
+    EXPECT_EQ(Shown().Name(), b);
+    EXPECT_TRUE(Shown().Result().IsFailed());
+    EXPECT_EQ(Shown().Result().Reason, "too large");
     EXPECT_EQ(RunningLoad(), LoadJob::None) << "no whole picture to wait for";
 }
 
@@ -509,8 +509,8 @@ TEST_F(InProcessViewer, AFailedLoadTitlesTheScaleThePictureBeforeItsSizeGets) {
         const int32_t fitted = v.ScalePercent;
         Command(ids::CmdNext);
         Paint();
-        EXPECT_EQ(ShownOutcome.Name, broken) << budget;
-        EXPECT_TRUE(ShownOutcome.Result.IsFailed()) << budget;
+        EXPECT_EQ(Shown().Name(), broken) << budget;
+        EXPECT_TRUE(Shown().Result().IsFailed()) << budget;
         EXPECT_EQ(v.ScalePercent, fitted) << budget;
         EXPECT_NE(Place().find(" scale(" + std::to_string(fitted) + "%)"), std::string::npos)
             << budget << ": " << Place();

@@ -123,8 +123,8 @@ TEST_F(LoaderTest, StopDuringALoadShowsThePictureAndStepsNoFurther) {
     Command(ids::CmdStop);
     Run("idle\n");
     EXPECT_EQ(Name(), big);
-    EXPECT_EQ(ShownOutcome.Name, big);
-    EXPECT_TRUE(ShownOutcome.Result.IsDone());
+    EXPECT_EQ(Shown().Name(), big);
+    EXPECT_TRUE(Shown().Result().IsDone());
     Run("wait 5000\n");
     EXPECT_EQ(Name(), big) << "no further step";
 }
@@ -140,7 +140,7 @@ TEST_F(LoaderTest, ADropDuringALoadReplacesTheListAndHaltsTheShow) {
     ASSERT_TRUE(pm::HostDropFiles(500, 400, {T.Path("q")}));
     Run("idle\n");
     EXPECT_EQ(Name(), c);
-    EXPECT_EQ(ShownOutcome.Name, c);
+    EXPECT_EQ(Shown().Name(), c);
     EXPECT_EQ(Place().substr(0, 4), "1/2 ");
     EXPECT_TRUE(TheViewer->SlideShowOn);
     Run("wait 5000\n");
@@ -160,7 +160,7 @@ TEST_F(LoaderTest, PageDownDuringALoadCancelsItAndTheShowGoesOn) {
     Command(ids::CmdNext);
     Run("idle\n");
     EXPECT_EQ(Name(), c);
-    EXPECT_EQ(ShownOutcome.Name, c);
+    EXPECT_EQ(Shown().Name(), c);
     Run("wait 1000\n");
     EXPECT_EQ(Name(), a) << "the show went on";
 }
@@ -173,5 +173,5 @@ TEST_F(LoaderTest, AOnePictureListReloadsAtEachTick) {
     Run("wait 1000\n");
     EXPECT_NE(TheViewer->Picture.Data(), before) << "a fresh buffer swapped in";
     EXPECT_EQ(Place().substr(0, 4), "1/1 ");
-    EXPECT_TRUE(ShownOutcome.Result.IsDone());
+    EXPECT_TRUE(Shown().Result().IsDone());
 }

@@ -247,8 +247,22 @@ TEST(PngEdges, PaletteCarriesOverToTheNextFile) {
                                                      Chunk("PLTE", Bytes({1, 2, 3, 4, 5, 6})),
                                                      Bytes({0, 0}))))
                     .Result.IsDone());
-    EXPECT_EQ(Load(viewer, WriteTemp("p2.png", noPlte)).Bits,
-              (std::vector<uint8_t>{6, 5, 4, 3, 2, 1, 3, 2, 1, 3, 2, 1}));
+    const std::vector<uint8_t> lent{6, 5, 4, 3, 2, 1, 3, 2, 1, 3, 2, 1};
+    EXPECT_EQ(Load(viewer, WriteTemp("p2.png", noPlte)).Bits, lent);
+    EXPECT_TRUE(viewer.ReadPaletteImage());
+    // A caller that decodes out of order lends the palette it kept: another
+    // palette read since, and a grey image, do not show through.
+    const PngPalette kept = viewer.CarriedPalette();
+    ASSERT_TRUE(Load(viewer, WriteTemp("p3.png", Png(Ihdr(1, 1, 8, 3),
+                                                     Chunk("PLTE", Bytes({9, 9, 9, 7, 7, 7})),
+                                                     Bytes({0, 0}))))
+                    .Result.IsDone());
+    EXPECT_NE(viewer.CarriedPalette(), kept);
+    ASSERT_TRUE(
+        Load(viewer, WriteTemp("g.png", Png(Ihdr(1, 1, 8, 0), "", Bytes({0, 0})))).Result.IsDone());
+    EXPECT_FALSE(viewer.ReadPaletteImage());
+    viewer.CarryPalette(kept);
+    EXPECT_EQ(Load(viewer, WriteTemp("p4.png", noPlte)).Bits, lent);
 }
 
 TEST(PngEdges, RefusedAndUnreadableFilesFail) {
