@@ -2,7 +2,7 @@
 // title bar, system menu, min/max buttons, moving and sizing.
 #include "platform/pm/Font.h"
 #include "platform/pm/Look.h"
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 
@@ -37,8 +37,6 @@ LONG TitleHeight() {
     return WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
 }
 
-HWND FirstFrame = 0;
-
 const USHORT ControlIds[] = {FID_SYSMENU,    FID_TITLEBAR,   FID_MINMAX, FID_MENU,
                              FID_VERTSCROLL, FID_HORZSCROLL, FID_CLIENT};
 
@@ -69,11 +67,11 @@ void HostIconified(HWND top, bool iconic) {
 }
 
 HWND MainFrame() {
-    return FirstFrame;
+    return State().MainFrame;
 }
 
 void ForgetMainFrame(HWND h) {
-    if (FirstFrame == h) FirstFrame = 0;
+    if (State().MainFrame == h) State().MainFrame = 0;
 }
 
 bool IsFrame(const Window* w) {
@@ -788,7 +786,8 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
     }
     if (fcf & FCF_ACCELTABLE)
         if (HACCEL a = WinLoadAccelTable(1, hmod, idResources)) WinSetAccelTable(1, a, frame);
-    if ((fcf & FCF_TASKLIST) && hwndParent == HWND_DESKTOP && !FirstFrame) FirstFrame = frame;
+    if ((fcf & FCF_TASKLIST) && hwndParent == HWND_DESKTOP && !State().MainFrame)
+        State().MainFrame = frame;
     if (fcf & FCF_SHELLPOSITION) {
         Window* d = Win(hwndParent);
         LONG cx = d ? d->Cx : 640, cy = d ? d->Cy : 480;
