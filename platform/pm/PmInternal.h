@@ -95,7 +95,6 @@ template <class T> T* ControlDataOf(HWND h) {
 }
 const WindowClass* FindClass(PCSZ name);
 std::string ClassName(PCSZ name);
-PCSZ SystemClassName(ULONG atom);
 
 // ---- positions and z-order (WindowPos.cpp) ----
 // The window's rectangle in desktop coordinates.

@@ -50,29 +50,6 @@ void ForEachWindow(const std::function<void(Window&)>& fn) {
         if (w) fn(*w);
 }
 
-PCSZ SystemClassName(ULONG atom) {
-    switch (atom) {
-    case 0xFFFF0001:
-        return "#1";
-    case 0xFFFF0003:
-        return "#3";
-    case 0xFFFF0004:
-        return "#4";
-    case 0xFFFF0005:
-        return "#5";
-    case 0xFFFF0006:
-        return "#6";
-    case 0xFFFF0008:
-        return "#8";
-    case 0xFFFF0009:
-        return "#9";
-    case 0xFFFF0026:
-        return "#38";
-    default:
-        return nullptr;
-    }
-}
-
 std::string ClassName(PCSZ name) {
     uintptr_t v = reinterpret_cast<uintptr_t>(name);
     if (v >= 0xFFFF0000u && v <= 0xFFFFFFFFu) {
