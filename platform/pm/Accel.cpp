@@ -1,5 +1,5 @@
 // Accelerator tables: keys that become WM_COMMAND.
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <cctype>
 #include <cstring>
@@ -8,21 +8,11 @@ namespace pm {
 
 namespace {
 
-struct Tables {
-    std::map<HACCEL, std::vector<ACCEL>> Live;
-    HACCEL Next = 1;
-};
-
-Tables& A() {
-    static Tables t;
-    return t;
+AccelTables& A() {
+    return State().Accels;
 }
 
 } // namespace
-
-void ResetAccels() {
-    A().Live.clear();
-}
 
 } // namespace pm
 

@@ -3,7 +3,7 @@
 // until GpiDeleteBitmap (the viewer creates, draws and deletes in one paint),
 // so a stretch reads only the source pixels the destination shows.
 #include "platform/pm/DeviceBitmap.h"
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,18 +12,9 @@ namespace pm {
 
 namespace {
 
-struct BitmapObject {
-    std::vector<uint8_t> Info;
-    const uint8_t* Bits = nullptr;
-    size_t BitsBytes = 0;
-    int32_t Width = 0, Height = 0;
-};
-
 std::map<HBITMAP, BitmapObject>& Bitmaps() {
-    static std::map<HBITMAP, BitmapObject> m;
-    return m;
+    return State().Bitmaps.Live;
 }
-HBITMAP NextBitmap = 0x20000;
 
 uint32_t Get32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -48,7 +39,7 @@ HBITMAP GpiCreateBitmapChecked(HPS, const void* info, size_t infoBytes, const BY
     o.BitsBytes = bitsBytes;
     o.Width = f.Width;
     o.Height = f.Height;
-    HBITMAP h = NextBitmap++;
+    HBITMAP h = State().Bitmaps.Next++;
     Bitmaps()[h] = std::move(o);
     return h;
 }

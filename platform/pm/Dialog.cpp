@@ -2,6 +2,7 @@
 // controls in template order, the modal loop, and the dialog manager's keys
 // (Tab, arrows within a group, Enter, Escape, mnemonics).
 #include "platform/pm/CtlInternal.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,17 +12,8 @@ namespace pm {
 
 namespace {
 
-struct DialogState {
-    PFNWP Proc = nullptr;      // the dialog procedure
-    PFNWP FrameProc = nullptr; // the frame's own, behind WinDefDlgProc
-    ULONG Result = DID_ERROR;
-    bool Dismissed = false;
-    HWND LastFocus = 0;
-};
-
 std::map<HWND, DialogState>& Dialogs() {
-    static std::map<HWND, DialogState> m;
-    return m;
+    return State().Dialogs;
 }
 
 DialogState* State(HWND dlg) {

@@ -3,6 +3,7 @@
 // reach the window under the point as DM_DRAGOVER and, if it agrees, DM_DROP.
 #include "platform/pm/CtlInternal.h"
 #include "platform/pm/DragHost.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,22 +19,11 @@ constexpr size_t MaxDropName = 4096; // bytes of one dropped path
 constexpr ULONG WM_PMDROP = 0x0E01;  // to the drop source: perform the oldest pending drop
 
 std::map<HSTR, std::string>& Strings() {
-    static std::map<HSTR, std::string> m;
-    return m;
+    return State().Drag.Strings;
 }
-HSTR NextString = 1;
-
-struct DragBlock {
-    DRAGINFO Info{};
-    std::vector<DRAGITEM> Items;
-    std::vector<HSTR> OwnStrings; // made for a host drop, deleted with it
-    bool InDrop = false;
-    bool Freed = false; // the target is done with it
-};
 
 std::map<const DRAGINFO*, std::unique_ptr<DragBlock>>& Blocks() {
-    static std::map<const DRAGINFO*, std::unique_ptr<DragBlock>> m;
-    return m;
+    return State().Drag.Blocks;
 }
 
 DragBlock* Block(const DRAGINFO* p) {
@@ -49,20 +39,13 @@ void Release(DRAGINFO* p) {
     Blocks().erase(it);
 }
 
-struct PendingDrop {
-    bool Colour = false;
-    int32_t X = 0, Y = 0;
-    std::vector<std::string> Paths;
-    HWND Source = 0;
-    uint32_t Rgb = 0;
-};
-
 std::deque<PendingDrop>& Pending() {
-    static std::deque<PendingDrop> q;
-    return q;
+    return State().Drag.Pending;
 }
 
-HWND SourceWindow = 0; // stands in for the file manager a drop comes from
+HWND& SourceWindow() {
+    return State().Drag.SourceWindow;
+}
 
 // The folder that holds the object, ending in "/", and the object's name in it.
 void SplitPath(const std::string& path, std::string& container, std::string& name) {
@@ -151,8 +134,8 @@ MRESULT SourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case DM_ENDCONVERSATION: // the object is neither moved nor copied
         return nullptr;
     case WM_DESTROY:
-        if (SourceWindow == hwnd) {
-            SourceWindow = 0;
+        if (SourceWindow() == hwnd) {
+            SourceWindow() = 0;
             Pending().clear();
         }
         return nullptr;
@@ -163,15 +146,16 @@ MRESULT SourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 bool Queue(PendingDrop d) {
     if (!Initialized()) return false;
-    if (!SourceWindow || !Win(SourceWindow)) {
+    HWND& source = SourceWindow();
+    if (!source || !Win(source)) {
         WinRegisterClass(1, "PM.DragSource", SourceProc, 0, 0);
-        SourceWindow = WinCreateWindow(HWND_OBJECT, "PM.DragSource", "", 0, 0, 0, 0, 0, 0, HWND_TOP,
-                                       0, nullptr, nullptr);
-        if (!SourceWindow) return false;
+        source = WinCreateWindow(HWND_OBJECT, "PM.DragSource", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0,
+                                 nullptr, nullptr);
+        if (!source) return false;
     }
-    if (!d.Source) d.Source = SourceWindow;
+    if (!d.Source) d.Source = source;
     Pending().push_back(std::move(d));
-    return WinPostMsg(SourceWindow, WM_PMDROP, nullptr, nullptr);
+    return WinPostMsg(source, WM_PMDROP, nullptr, nullptr);
 }
 
 } // namespace
@@ -203,7 +187,7 @@ using namespace pm;
 
 HSTR DrgAddStrHandle(PCSZ psz) {
     if (!psz) return 0;
-    HSTR h = NextString++;
+    HSTR h = State().Drag.NextString++;
     Strings()[h] = psz;
     return h;
 }

@@ -1,17 +1,12 @@
 // The active top level and the focus window.
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 namespace pm {
 
 namespace {
 
-struct FocusState {
-    HWND Active = 0, Focus = 0;
-};
-
 FocusState& F() {
-    static FocusState f;
-    return f;
+    return State().Focus;
 }
 
 } // namespace
@@ -49,10 +44,6 @@ void ActivateNext(HWND leaving) {
 void ForgetFocus(HWND h) {
     if (F().Focus == h) F().Focus = 0;
     if (F().Active == h) F().Active = 0;
-}
-
-void ResetFocus() {
-    F() = FocusState{};
 }
 
 } // namespace pm

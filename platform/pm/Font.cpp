@@ -1,5 +1,6 @@
 // FreeType rendering of the default face (DejaVu Sans) at the sizes asked for.
 #include "platform/pm/Font.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +8,6 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <map>
-#include <memory>
-#include <mutex>
 #include <sys/stat.h>
 
 namespace pm {
@@ -47,13 +45,14 @@ std::vector<TextChar> DecodeText(const char* text, size_t bytes) {
 
 namespace {
 
+// The cache's library, made with its first face; the caller holds the cache's lock.
 FT_Library Library() {
-    static FT_Library lib = [] {
+    FontCache& c = Sys().Fonts;
+    if (!c.Library) {
         FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) l = nullptr;
-        return l;
-    }();
-    return lib;
+        if (FT_Init_FreeType(&l) == 0) c.Library = l;
+    }
+    return static_cast<FT_Library>(c.Library);
 }
 
 bool Exists(const std::string& path) {
@@ -90,8 +89,6 @@ std::string FacePath(bool bold) {
 } // namespace
 
 Font& Font::Get(const std::string& nameSize) {
-    static std::mutex lock;
-    static std::map<std::pair<bool, int>, std::unique_ptr<Font>> fonts;
     int points = 9;
     size_t dot = nameSize.find('.');
     if (dot != std::string::npos && dot > 0 && dot <= 3 &&
@@ -101,10 +98,18 @@ Font& Font::Get(const std::string& nameSize) {
     points = std::clamp(points, 4, 72);
     bool bold = nameSize.find("Bold") != std::string::npos;
     int px = int(std::lround(points * 96.0 / 72.0));
-    std::lock_guard<std::mutex> g(lock);
-    auto& f = fonts[{bold, px}];
+    FontCache& c = Sys().Fonts;
+    std::lock_guard<std::mutex> g(c.Lock);
+    auto& f = c.Faces[{bold, px}];
     if (!f) f.reset(new Font(bold, px));
     return *f;
+}
+
+void FontCache::Clear() {
+    std::lock_guard<std::mutex> g(Lock);
+    Faces.clear(); // the faces before the library that made them
+    if (Library) FT_Done_FreeType(static_cast<FT_Library>(Library));
+    Library = nullptr;
 }
 
 Font::Font(bool bold, int pixels) : Pixels(pixels) {
@@ -121,6 +126,10 @@ Font::Font(bool bold, int pixels) : Pixels(pixels) {
         } else
             FT_Done_Face(face);
     }
+}
+
+Font::~Font() {
+    if (Face) FT_Done_Face(static_cast<FT_Face>(Face));
 }
 
 const Font::Glyph& Font::Load(char32_t c) {

@@ -24,8 +24,11 @@ class Font {
   public:
     // A presentation-parameter name such as "9.WarpSans" or "10.Helv Bold":
     // the default face at that size (96 dpi), bold when the name says so.
-    // Made once, on any thread.
+    // Made once a session, on any thread.
     static Font& Get(const std::string& nameSize);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
     int Ascent() const { return AscentPx; }
     int Descent() const { return DescentPx; }
     int Height() const { return AscentPx + DescentPx; }

@@ -2,7 +2,7 @@
 // title bar, system menu, min/max buttons, moving and sizing.
 #include "platform/pm/Font.h"
 #include "platform/pm/Look.h"
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 
@@ -37,8 +37,6 @@ LONG TitleHeight() {
     return WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
 }
 
-HWND FirstFrame = 0;
-
 const USHORT ControlIds[] = {FID_SYSMENU,    FID_TITLEBAR,   FID_MINMAX, FID_MENU,
                              FID_VERTSCROLL, FID_HORZSCROLL, FID_CLIENT};
 
@@ -69,11 +67,11 @@ void HostIconified(HWND top, bool iconic) {
 }
 
 HWND MainFrame() {
-    return FirstFrame;
+    return State().MainFrame;
 }
 
 void ForgetMainFrame(HWND h) {
-    if (FirstFrame == h) FirstFrame = 0;
+    if (State().MainFrame == h) State().MainFrame = 0;
 }
 
 bool IsFrame(const Window* w) {
@@ -271,7 +269,10 @@ static LONG EdgePointer(ULONG e) {
     return h ? SPTR_SIZEWE : SPTR_SIZENS;
 }
 
-MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+// ---- the frame's procedure: one handler per group of messages ----
+
+// The frame-control protocol: the controls counted, placed and formatted again.
+static MRESULT FrameControlMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
     switch (msg) {
     case WM_CREATE:
@@ -289,140 +290,176 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SIZE:
         FormatFrame(hwnd);
         return nullptr;
-    case WM_QUERYBORDERSIZE:
+    default: // WM_QUERYBORDERSIZE
         if (auto* p = static_cast<POINTL*>(mp1)) {
             FrameBorder(w, p->x, p->y);
             return MRFROMLONG(TRUE);
         }
         return MRFROMLONG(FALSE);
-    case WM_ADJUSTWINDOWPOS: {
-        auto* swp = static_cast<SWP*>(mp1);
-        if (swp && (swp->fl & SWP_SIZE) && !(w->Style & WS_MINIMIZED)) {
-            LONG bx, by;
-            FrameBorder(w, bx, by);
-            swp->cx = std::max<LONG>(swp->cx, 2 * bx);
-            swp->cy = std::max<LONG>(swp->cy, 2 * by);
-        }
-        return nullptr;
     }
-    case WM_MINMAXFRAME: {
-        auto* swp = static_cast<SWP*>(mp1);
-        FrameData* d = Data(hwnd);
-        if (!swp || !d) return nullptr;
+}
+
+// A frame is never smaller than its two borders.
+static void AdjustFramePos(const Window* w, SWP* swp) {
+    if (swp && (swp->fl & SWP_SIZE) && !(w->Style & WS_MINIMIZED)) {
+        LONG bx, by;
+        FrameBorder(w, bx, by);
+        swp->cx = std::max<LONG>(swp->cx, 2 * bx);
+        swp->cy = std::max<LONG>(swp->cy, 2 * by);
+    }
+}
+
+// The place a maximise, a minimise (without a window manager's icon) or a
+// restore puts the frame, and the style that goes with it.
+static void PlaceMinMax(Window* w, const FrameData& d, SWP& swp) {
+    LONG bx, by;
+    FrameBorder(w, bx, by);
+    if (swp.fl & SWP_MAXIMIZE) {
         Window* p = Win(w->Parent);
-        if (!(w->Style & (WS_MAXIMIZED | WS_MINIMIZED))) {
-            d->Restore = RECTL{w->X, w->Y, w->X + w->Cx, w->Y + w->Cy};
-            d->HasRestore = true;
+        swp.x = -bx;
+        swp.y = -by;
+        swp.cx = (p ? p->Cx : w->Cx) + 2 * bx;
+        swp.cy = (p ? p->Cy : w->Cy) + 2 * by;
+        swp.fl |= SWP_SIZE | SWP_MOVE;
+        w->Style = (w->Style | WS_MAXIMIZED) & ~WS_MINIMIZED;
+    } else if (swp.fl & SWP_MINIMIZE) {
+        swp.x = 0;
+        swp.y = 0;
+        swp.cx = 8 * TitleHeight();
+        swp.cy = TitleHeight() + 2 * by;
+        swp.fl |= SWP_SIZE | SWP_MOVE;
+        w->Style = (w->Style | WS_MINIMIZED) & ~WS_MAXIMIZED;
+    } else if (swp.fl & SWP_RESTORE) {
+        if (d.HasRestore) {
+            swp.x = d.Restore.xLeft;
+            swp.y = d.Restore.yBottom;
+            swp.cx = d.Restore.xRight - d.Restore.xLeft;
+            swp.cy = d.Restore.yTop - d.Restore.yBottom;
+            swp.fl |= SWP_SIZE | SWP_MOVE;
         }
-        if (d->Iconic && !(swp->fl & SWP_MINIMIZE)) {
-            // Back from the window manager's icon: where it was, as it was.
-            d->Iconic = false;
-            if (!d->ByHost) HostIconifies(hwnd, false);
-            w->Style &= ~WS_MINIMIZED;
-            WinInvalidateRect(hwnd, nullptr, TRUE);
-            if (swp->fl & SWP_RESTORE) return nullptr;
-        }
-        if ((swp->fl & SWP_MINIMIZE) && (d->Iconic || d->ByHost || HostIconifies(hwnd, true))) {
-            // The manager shows an icon (in a task bar); the frame keeps its place.
-            d->Iconic = true;
-            w->Style |= WS_MINIMIZED;
-        } else if (swp->fl & SWP_MAXIMIZE) {
-            LONG bx, by;
-            FrameBorder(w, bx, by);
-            swp->x = -bx;
-            swp->y = -by;
-            swp->cx = (p ? p->Cx : w->Cx) + 2 * bx;
-            swp->cy = (p ? p->Cy : w->Cy) + 2 * by;
-            swp->fl |= SWP_SIZE | SWP_MOVE;
-            w->Style = (w->Style | WS_MAXIMIZED) & ~WS_MINIMIZED;
-        } else if (swp->fl & SWP_MINIMIZE) {
-            LONG bx, by;
-            FrameBorder(w, bx, by);
-            swp->x = 0;
-            swp->y = 0;
-            swp->cx = 8 * TitleHeight();
-            swp->cy = TitleHeight() + 2 * by;
-            swp->fl |= SWP_SIZE | SWP_MOVE;
-            w->Style = (w->Style | WS_MINIMIZED) & ~WS_MAXIMIZED;
-        } else if (swp->fl & SWP_RESTORE) {
-            if (d->HasRestore) {
-                swp->x = d->Restore.xLeft;
-                swp->y = d->Restore.yBottom;
-                swp->cx = d->Restore.xRight - d->Restore.xLeft;
-                swp->cy = d->Restore.yTop - d->Restore.yBottom;
-                swp->fl |= SWP_SIZE | SWP_MOVE;
-            }
-            w->Style &= ~(WS_MAXIMIZED | WS_MINIMIZED);
-        }
-        if (HWND mm = WinWindowFromID(hwnd, FID_MINMAX)) WinInvalidateRect(mm, nullptr, FALSE);
-        return nullptr;
+        w->Style &= ~(WS_MAXIMIZED | WS_MINIMIZED);
     }
+}
+
+static void MinMaxFrame(HWND hwnd, SWP* swp) {
+    Window* w = Win(hwnd);
+    FrameData* d = Data(hwnd);
+    if (!swp || !d) return;
+    if (!(w->Style & (WS_MAXIMIZED | WS_MINIMIZED))) {
+        d->Restore = RECTL{w->X, w->Y, w->X + w->Cx, w->Y + w->Cy};
+        d->HasRestore = true;
+    }
+    if (d->Iconic && !(swp->fl & SWP_MINIMIZE)) {
+        // Back from the window manager's icon: where it was, as it was.
+        d->Iconic = false;
+        if (!d->ByHost) HostIconifies(hwnd, false);
+        w->Style &= ~WS_MINIMIZED;
+        WinInvalidateRect(hwnd, nullptr, TRUE);
+        if (swp->fl & SWP_RESTORE) return;
+    }
+    if ((swp->fl & SWP_MINIMIZE) && (d->Iconic || d->ByHost || HostIconifies(hwnd, true))) {
+        // The manager shows an icon (in a task bar); the frame keeps its place.
+        d->Iconic = true;
+        w->Style |= WS_MINIMIZED;
+    } else
+        PlaceMinMax(w, *d, *swp);
+    if (HWND mm = WinWindowFromID(hwnd, FID_MINMAX)) WinInvalidateRect(mm, nullptr, FALSE);
+}
+
+// Activation: the title bar shows it; the focus goes back where it was.
+static void ActivateFrame(HWND hwnd, bool active) {
+    FrameData* d = Data(hwnd);
+    if (HWND tb = WinWindowFromID(hwnd, FID_TITLEBAR)) WinInvalidateRect(tb, nullptr, FALSE);
+    if (active) {
+        HWND f = d && d->SavedFocus && WinIsChild(d->SavedFocus, hwnd) ? d->SavedFocus : 0;
+        if (!f) f = WinWindowFromID(hwnd, FID_CLIENT);
+        if (!WinIsChild(WinQueryFocus(HWND_DESKTOP), hwnd)) WinSetFocus(HWND_DESKTOP, f ? f : hwnd);
+    } else if (d && WinIsChild(WinQueryFocus(HWND_DESKTOP), hwnd))
+        d->SavedFocus = WinQueryFocus(HWND_DESKTOP);
+}
+
+static void FrameSysCommand(HWND hwnd, USHORT cmd) {
+    switch (cmd) {
+    case SC_CLOSE:
+        WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+        break;
+    case SC_MINIMIZE:
+        WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+        break;
+    case SC_MAXIMIZE:
+        WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
+        break;
+    case SC_RESTORE:
+        WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+        break;
+    case SC_MOVE:
+        MoveOrSize(hwnd, TF_MOVE);
+        break;
+    default:
+        break;
+    }
+}
+
+// The pointer over the sizing border shows which edges a press would size.
+static MRESULT BorderMouse(HWND hwnd, ULONG msg, MPARAM mp1) {
+    ULONG e = BorderEdges(Win(hwnd), SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
+    if (msg == WM_MOUSEMOVE)
+        WinSetPointer(HWND_DESKTOP,
+                      WinQuerySysPointer(HWND_DESKTOP, e ? EdgePointer(e) : SPTR_ARROW, FALSE));
+    else if (e)
+        MoveOrSize(hwnd, e);
+    return MRFROMLONG(TRUE);
+}
+
+// What the frame passes on to its client.
+static MRESULT PassToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (HWND client = WinWindowFromID(hwnd, FID_CLIENT)) return WinSendMsg(client, msg, mp1, mp2);
+    if (msg == WM_CLOSE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return nullptr;
+}
+
+MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_CREATE:
+    case WM_QUERYFRAMECTLCOUNT:
+    case WM_FORMATFRAME:
+    case WM_UPDATEFRAME:
+    case WM_SIZE:
+    case WM_QUERYBORDERSIZE:
+        return FrameControlMsg(hwnd, msg, mp1, mp2);
+    case WM_ADJUSTWINDOWPOS:
+        AdjustFramePos(Win(hwnd), static_cast<SWP*>(mp1));
+        return nullptr;
+    case WM_MINMAXFRAME:
+        MinMaxFrame(hwnd, static_cast<SWP*>(mp1));
+        return nullptr;
     case WM_PAINT:
         PaintFrame(hwnd);
         return nullptr;
-    case WM_ACTIVATE: {
-        FrameData* d = Data(hwnd);
-        if (HWND tb = WinWindowFromID(hwnd, FID_TITLEBAR)) WinInvalidateRect(tb, nullptr, FALSE);
-        if (LONGFROMMP(mp1)) {
-            HWND f = d && d->SavedFocus && WinIsChild(d->SavedFocus, hwnd) ? d->SavedFocus : 0;
-            if (!f) f = WinWindowFromID(hwnd, FID_CLIENT);
-            if (!WinIsChild(WinQueryFocus(HWND_DESKTOP), hwnd))
-                WinSetFocus(HWND_DESKTOP, f ? f : hwnd);
-        } else if (d && WinIsChild(WinQueryFocus(HWND_DESKTOP), hwnd))
-            d->SavedFocus = WinQueryFocus(HWND_DESKTOP);
+    case WM_ACTIVATE:
+        ActivateFrame(hwnd, LONGFROMMP(mp1) != 0);
         return nullptr;
-    }
     case WM_SETFOCUS:
         if (LONGFROMMP(mp2))
             if (HWND client = WinWindowFromID(hwnd, FID_CLIENT)) WinSetFocus(HWND_DESKTOP, client);
         return nullptr;
     case WM_SYSCOMMAND:
-        switch (SHORT1FROMMP(mp1)) {
-        case SC_CLOSE:
-            WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
-            break;
-        case SC_MINIMIZE:
-            WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
-            break;
-        case SC_MAXIMIZE:
-            WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
-            break;
-        case SC_RESTORE:
-            WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
-            break;
-        case SC_MOVE:
-            MoveOrSize(hwnd, TF_MOVE);
-            break;
-        default:
-            break;
-        }
+        FrameSysCommand(hwnd, SHORT1FROMMP(mp1));
         return nullptr;
-    case WM_MOUSEMOVE: {
-        ULONG e = BorderEdges(w, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
-        WinSetPointer(HWND_DESKTOP,
-                      WinQuerySysPointer(HWND_DESKTOP, e ? EdgePointer(e) : SPTR_ARROW, FALSE));
-        return MRFROMLONG(TRUE);
-    }
-    case WM_BUTTON1DOWN: {
-        ULONG e = BorderEdges(w, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
-        if (e) MoveOrSize(hwnd, e);
-        return MRFROMLONG(TRUE);
-    }
+    case WM_MOUSEMOVE:
+    case WM_BUTTON1DOWN:
+        return BorderMouse(hwnd, msg, mp1);
     case WM_COMMAND:
     case WM_CONTROL:
     case WM_HSCROLL:
     case WM_VSCROLL:
     case WM_CLOSE:
     case WM_CHAR:
-        break;
+        return PassToClient(hwnd, msg, mp1, mp2);
     default:
         if (msg < WM_USER) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        break;
+        return PassToClient(hwnd, msg, mp1, mp2);
     }
-    // What the frame passes on to its client.
-    if (HWND client = WinWindowFromID(hwnd, FID_CLIENT)) return WinSendMsg(client, msg, mp1, mp2);
-    if (msg == WM_CLOSE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    return nullptr;
 }
 
 // ---- title bar ----
@@ -749,7 +786,8 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
     }
     if (fcf & FCF_ACCELTABLE)
         if (HACCEL a = WinLoadAccelTable(1, hmod, idResources)) WinSetAccelTable(1, a, frame);
-    if ((fcf & FCF_TASKLIST) && hwndParent == HWND_DESKTOP && !FirstFrame) FirstFrame = frame;
+    if ((fcf & FCF_TASKLIST) && hwndParent == HWND_DESKTOP && !State().MainFrame)
+        State().MainFrame = frame;
     if (fcf & FCF_SHELLPOSITION) {
         Window* d = Win(hwndParent);
         LONG cx = d ? d->Cx : 640, cy = d ? d->Cy : 480;

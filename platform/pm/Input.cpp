@@ -1,6 +1,6 @@
 // Input from the host: pointer and keys become mouse messages or WM_CHAR (the
 // accelerator tables may turn keys into commands); capture and pointer shapes.
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,23 +12,8 @@ constexpr HPOINTER SysPointerBase = 0x1000;
 
 namespace {
 
-struct InputState {
-    std::deque<RawInput> Queue;
-    HWND Capture = 0;
-    POINTL PointerPos;
-    LONG PointerShape = SPTR_ARROW;
-    USHORT Mods = 0; // the modifiers of the last key or wheel input
-    // Double-click detection.
-    uint64_t LastDownTime = 0;
-    POINTL LastDownPos;
-    HWND LastDownWindow = 0;
-    int LastDownButton = 0;
-    bool LastWasDouble = false;
-};
-
 InputState& In() {
-    static InputState s;
-    return s;
+    return State().Input;
 }
 
 } // namespace
@@ -204,10 +189,6 @@ void ReleaseCapture(HWND h) {
 void ForgetInput(HWND h) {
     ReleaseCapture(h);
     if (In().LastDownWindow == h) In().LastDownWindow = 0;
-}
-
-void ResetInput() {
-    In() = InputState{};
 }
 
 } // namespace pm

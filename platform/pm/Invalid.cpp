@@ -1,6 +1,6 @@
 // Invalid areas of the top levels and the back-to-front batch of paints that
 // makes them valid again.
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 #include <deque>
@@ -11,8 +11,7 @@ namespace {
 
 // Windows due for WM_PAINT, each with its update rectangle (top-level coordinates).
 std::deque<std::pair<HWND, RECTL>>& Batch() {
-    static std::deque<std::pair<HWND, RECTL>> b;
-    return b;
+    return State().PaintBatch;
 }
 
 } // namespace
@@ -134,10 +133,6 @@ void InvalidateArea(Window* w) {
 void ForgetPaint(HWND h) {
     auto& b = Batch();
     b.erase(std::remove_if(b.begin(), b.end(), [h](auto& e) { return e.first == h; }), b.end());
-}
-
-void ResetPaint() {
-    Batch().clear();
 }
 
 } // namespace pm

@@ -1,35 +1,25 @@
 // Messages: send, post (any thread), the pump with its priorities (posted
 // messages, input, timers, paints) and the count of background work.
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
-#include <deque>
-#include <mutex>
-#include <unordered_set>
 
 namespace pm {
 
 namespace {
 
-struct Queue {
-    bool Created = false;
-    // Posted messages and the windows they may reach: any thread.
-    std::mutex Lock;
-    std::deque<QMSG> Posted;
-    std::unordered_set<HWND> Live;
-    std::mutex BackgroundLock;
-    int Background = 0;
-};
+PostQueue& Q() {
+    return Sys().Posts;
+}
 
-Queue& Q() {
-    static Queue q;
-    return q;
+BackgroundCount& Background() {
+    return Sys().Background;
 }
 
 } // namespace
 
 static bool TakePosted(QMSG& q) {
-    Queue& s = Q();
+    PostQueue& s = Q();
     std::lock_guard<std::mutex> lock(s.Lock);
     while (!s.Posted.empty()) {
         q = s.Posted.front();
@@ -66,8 +56,8 @@ bool WorkPending() {
 }
 
 int BackgroundWork() {
-    std::lock_guard<std::mutex> lock(Q().BackgroundLock);
-    return Q().Background;
+    std::lock_guard<std::mutex> lock(Background().Lock);
+    return Background().Count;
 }
 
 void HostQuit() {
@@ -88,27 +78,20 @@ void QueueRemoveWindow(HWND h) {
     Q().Live.erase(h);
 }
 
-void ResetQueue() {
-    std::lock_guard<std::mutex> lock(Q().Lock);
-    Q().Posted.clear();
-    Q().Live.clear();
-    Q().Created = false;
-}
-
 } // namespace pm
 
 using namespace pm;
 
 HMQ WinCreateMsgQueue(HAB hab, LONG) {
     if (hab == 0 || !Initialized()) return 0;
-    Q().Created = true;
+    State().QueueCreated = true;
     return 1;
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
-    Queue& s = Q();
-    if (hmq == 0 || !s.Created) return FALSE;
-    s.Created = false;
+    PostQueue& s = Q();
+    if (hmq == 0 || !State().QueueCreated) return FALSE;
+    State().QueueCreated = false;
     std::lock_guard<std::mutex> lock(s.Lock);
     s.Posted.clear();
     return TRUE;
@@ -121,7 +104,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    Queue& s = Q();
+    PostQueue& s = Q();
     {
         std::lock_guard<std::mutex> lock(s.Lock);
         if (hwnd != 0 && !s.Live.count(hwnd)) return FALSE;
@@ -186,14 +169,14 @@ MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg) {
 }
 
 void PmBackgroundBegin() {
-    std::lock_guard<std::mutex> lock(Q().BackgroundLock);
-    ++Q().Background;
+    std::lock_guard<std::mutex> lock(Background().Lock);
+    ++Background().Count;
 }
 
 void PmBackgroundEnd() {
     {
-        std::lock_guard<std::mutex> lock(Q().BackgroundLock);
-        if (Q().Background > 0) --Q().Background;
+        std::lock_guard<std::mutex> lock(Background().Lock);
+        if (Background().Count > 0) --Background().Count;
     }
     WakeHost();
 }

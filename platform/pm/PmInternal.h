@@ -1,8 +1,7 @@
 #pragma once
-// What the window system's modules share. Each module (one file, one concern)
-// keeps its own state; this declares only what crosses between them. One
-// window thread owns all of it; only the posted-message queue and the count of
-// background work are guarded for other threads.
+// What the window system's modules share: each module is one file, one
+// concern, and this declares only what crosses between them. Their state has
+// one owner (System.h).
 #include "platform/pm/Host.h"
 #include "platform/pm/pm.h"
 
@@ -96,7 +95,6 @@ template <class T> T* ControlDataOf(HWND h) {
 }
 const WindowClass* FindClass(PCSZ name);
 std::string ClassName(PCSZ name);
-PCSZ SystemClassName(ULONG atom);
 
 // ---- positions and z-order (WindowPos.cpp) ----
 // The window's rectangle in desktop coordinates.
@@ -116,7 +114,6 @@ void ActivateTop(HWND top);
 // The active top level goes away: the next visible one that takes activation gets it.
 void ActivateNext(HWND leaving);
 void ForgetFocus(HWND h);
-void ResetFocus();
 
 // ---- invalid areas and the paint batch (Invalid.cpp) ----
 void ResizeSurface(Window* top);
@@ -127,7 +124,6 @@ void InvalidateArea(Window* w);
 bool NextPaint(HWND& hwnd);
 bool PaintPending();
 void ForgetPaint(HWND h);
-void ResetPaint();
 
 // ---- presentation spaces (PresSpace.cpp) ----
 PresSpace* Space(HPS hps);
@@ -135,7 +131,6 @@ PresSpace* Space(HPS hps);
 // (top-level coordinates).
 HPS NewSpace(HWND hwnd, bool paint, const RECTL* update);
 std::string WindowFont(HWND hwnd);
-void ResetSpaces();
 
 // ---- drawing on top-level surfaces (Draw.cpp) ----
 void FillTop(Window* top, const RECTL& r, const RECTL& clip, uint32_t rgb);
@@ -186,15 +181,10 @@ bool TranslateInput(const RawInput& in, QMSG& q);
 // A window that is hidden, disabled or going loses the capture.
 void ReleaseCapture(HWND h);
 void ForgetInput(HWND h);
-void ResetInput();
 
 // ---- tracking (Track.cpp) ----
 // WinTrackRect for window, the top level a frame moves or sizes (0: other tracking).
 BOOL TrackRect(HWND space, PTRACKINFO pti, HWND window);
-void ResetTracking();
-
-// ---- accelerators (Accel.cpp) ----
-void ResetAccels();
 
 // ---- messages and timers (Message.cpp, Timer.cpp) ----
 // One round of the pump: a message to dispatch, or false when the host was waited on.
@@ -202,10 +192,8 @@ bool FetchMessage(QMSG& q, bool waitHost, bool takeInput);
 // A window joins or leaves the set that posted messages may reach.
 void QueueAddWindow(HWND h);
 void QueueRemoveWindow(HWND h);
-void ResetQueue();
 bool DueTimer(QMSG& q);
 uint64_t NextTimerDue();
 void KillTimers(HWND hwnd);
-void ResetTimers();
 
 } // namespace pm

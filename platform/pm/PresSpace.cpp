@@ -1,6 +1,6 @@
 // Presentation spaces: where a window draws (its top level's surface, its
 // origin and clip) and the drawing attributes that go with it.
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <cstring>
 
@@ -8,14 +8,8 @@ namespace pm {
 
 namespace {
 
-struct Spaces {
-    std::map<HPS, std::unique_ptr<PresSpace>> Live;
-    HPS Next = 1;
-};
-
-Spaces& S() {
-    static Spaces s;
-    return s;
+SpaceTable& S() {
+    return State().Spaces;
 }
 
 } // namespace
@@ -52,10 +46,6 @@ HPS NewSpace(HWND hwnd, bool paint, const RECTL* update) {
     HPS h = S().Next++;
     S().Live[h] = std::move(ps);
     return h;
-}
-
-void ResetSpaces() {
-    S().Live.clear();
 }
 
 } // namespace pm

@@ -1,5 +1,5 @@
 // Timers per (window, id) on the host's clock.
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 
@@ -7,16 +7,8 @@ namespace pm {
 
 namespace {
 
-struct Timer {
-    HWND Window;
-    ULONG Id;
-    ULONG Period;
-    uint64_t Due;
-};
-
 std::vector<Timer>& Timers() {
-    static std::vector<Timer> t;
-    return t;
+    return State().Timers;
 }
 
 } // namespace
@@ -48,10 +40,6 @@ bool DueTimer(QMSG& q) {
     best->Due += best->Period;
     if (best->Due <= now) best->Due = now + best->Period;
     return true;
-}
-
-void ResetTimers() {
-    Timers().clear();
 }
 
 } // namespace pm

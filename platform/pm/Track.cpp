@@ -1,6 +1,6 @@
 // WinTrackRect: the modal loop that moves or sizes a rectangle with the pointer
 // or the keys, and the tracking layer that shows its outline.
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 
@@ -8,17 +8,8 @@ namespace pm {
 
 namespace {
 
-struct Tracking {
-    bool Active = false;
-    HWND Window = 0; // the top level a frame moves or sizes
-    // The outline's XOR pixels over LayerRect (desktop coordinates).
-    RECTL LayerRect{};
-    std::vector<uint32_t> Pixels;
-};
-
 Tracking& Tr() {
-    static Tracking t;
-    return t;
+    return State().Track;
 }
 
 } // namespace
@@ -207,10 +198,4 @@ BOOL WinTrackRect(HWND hwnd, HPS, PTRACKINFO pti) {
     return pm::TrackRect(hwnd, pti, 0);
 }
 
-namespace pm {
-
-void ResetTracking() {
-    Tr() = Tracking{};
-}
-
-} // namespace pm
+namespace pm {} // namespace pm

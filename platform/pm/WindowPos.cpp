@@ -71,6 +71,134 @@ BOOL WinIsWindowVisible(HWND hwnd) {
     return IsShowing(Win(hwnd)) ? TRUE : FALSE;
 }
 
+// ---- WinSetWindowPos in phases: the request adjusted, what it changes, the
+// change carried out, what it shows repainted, who hears of it, activation ----
+
+namespace {
+
+struct PosChange {
+    HWND Hwnd = 0;
+    SWP Swp{}; // the request as adjusted, its size clamped
+    LONG OldCx = 0, OldCy = 0;
+    bool IsTop = false, WasShowing = false;
+    bool Moved = false, Sized = false, ZOrder = false, Show = false, Hide = false;
+    bool Restacked = false; // the z-order of the siblings did change
+};
+
+} // namespace
+
+// The request as one SWP. Activation brings a top level up, as a z-order change
+// a frame can adjust; a frame fills in the place of a minimise, maximise or
+// restore; then the window may adjust the whole. nullptr when the window went.
+static Window* AdjustRequest(Window* w, SWP& swp) {
+    HWND hwnd = swp.hwnd;
+    ULONG fl = swp.fl;
+    if ((fl & SWP_ACTIVATE) && w->Parent == HWND_DESKTOP && !(fl & SWP_ZORDER)) {
+        swp.fl |= SWP_ZORDER;
+        swp.hwndInsertBehind = HWND_TOP;
+    }
+    if (IsFrame(w) && (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)))
+        WinSendMsg(hwnd, WM_MINMAXFRAME, &swp, nullptr);
+    if (!(swp.fl & SWP_NOADJUST) && (swp.fl & (SWP_SIZE | SWP_MOVE | SWP_ZORDER)))
+        WinSendMsg(hwnd, WM_ADJUSTWINDOWPOS, &swp, nullptr);
+    return Win(hwnd);
+}
+
+// What the adjusted request changes, against the window as it is.
+static PosChange Changes(const Window* w, const SWP& swp) {
+    PosChange c;
+    c.Hwnd = swp.hwnd;
+    c.Swp = swp;
+    c.OldCx = w->Cx;
+    c.OldCy = w->Cy;
+    c.IsTop = w->Parent == HWND_DESKTOP;
+    c.WasShowing = IsShowing(w);
+    const ULONG fl = swp.fl;
+    c.Moved = (fl & SWP_MOVE) && (swp.x != w->X || swp.y != w->Y);
+    c.Swp.cx = ClampSize(swp.cx);
+    c.Swp.cy = ClampSize(swp.cy);
+    c.Sized = (fl & SWP_SIZE) && (c.Swp.cx != w->Cx || c.Swp.cy != w->Cy);
+    c.ZOrder = (fl & SWP_ZORDER) != 0;
+    c.Show = (fl & SWP_SHOW) && !(w->Style & WS_VISIBLE);
+    c.Hide = (fl & SWP_HIDE) && (w->Style & WS_VISIBLE);
+    return c;
+}
+
+// The new place and size; a top level's surface follows its size. A child's
+// old area is repainted by what is under it.
+static void MoveAndSize(Window* w, const PosChange& c) {
+    if ((c.Moved || c.Sized || c.ZOrder || c.Hide) && c.WasShowing && !c.IsTop) InvalidateArea(w);
+    if (c.Moved) {
+        w->X = c.Swp.x;
+        w->Y = c.Swp.y;
+    }
+    if (c.Sized) {
+        w->Cx = c.Swp.cx;
+        w->Cy = c.Swp.cy;
+        if (c.IsTop) ResizeSurface(w);
+    }
+}
+
+static void Restack(Window* w, PosChange& c) {
+    if (!c.ZOrder) return;
+    if (Window* p = Win(w->Parent)) {
+        auto before = p->Children;
+        InsertChild(p, c.Hwnd, c.Swp.hwndInsertBehind);
+        c.Restacked = before != p->Children;
+    }
+}
+
+// A hidden window loses the capture.
+static void ShowOrHide(Window* w, const PosChange& c) {
+    if (c.Show) w->Style |= WS_VISIBLE;
+    if (c.Hide) {
+        w->Style &= ~WS_VISIBLE;
+        ReleaseCapture(c.Hwnd);
+    }
+}
+
+// A top level repaints all of itself when it grows or appears (its surface
+// was cleared); a child repaints the area it now covers.
+static void InvalidateShown(Window* w, const PosChange& c) {
+    if ((c.Swp.fl & SWP_NOREDRAW) || !IsShowing(w)) return;
+    if (c.IsTop) {
+        if (c.Sized || c.Show) InvalidateTopRect(w, RECTL{0, 0, w->Cx, w->Cy});
+    } else if (c.Moved || c.Sized || c.ZOrder || c.Show)
+        InvalidateArea(w);
+}
+
+// The host hears first, then the window: WM_SIZE, WM_MOVE, WM_SHOW (each
+// handler may destroy it).
+static void Announce(const Window* w, const PosChange& c) {
+    const HWND hwnd = c.Hwnd;
+    if (c.IsTop) {
+        ULONG what = (c.Moved ? TopMoved : 0) | (c.Sized ? TopSized | TopDamaged : 0) |
+                     (c.Restacked ? TopRestacked : 0) | (c.Show ? TopShown : 0) |
+                     (c.Hide ? TopHidden : 0);
+        NotifyTop(hwnd, what, c.Sized ? RECTL{0, 0, w->Cx, w->Cy} : RECTL{});
+    }
+    if (c.Sized)
+        WinSendMsg(hwnd, WM_SIZE, MPFROM2SHORT(USHORT(c.OldCx), USHORT(c.OldCy)),
+                   MPFROM2SHORT(USHORT(c.Swp.cx), USHORT(c.Swp.cy)));
+    if (c.Moved && Win(hwnd)) WinSendMsg(hwnd, WM_MOVE, nullptr, nullptr);
+    if ((c.Show || c.Hide) && Win(hwnd))
+        WinSendMsg(hwnd, WM_SHOW, MPFROMLONG(c.Show ? 1 : 0), nullptr);
+}
+
+// Activating a child activates (and raises) its top level; a hidden active top
+// level hands the activation on.
+static void ActivateAfter(const PosChange& c) {
+    const HWND hwnd = c.Hwnd;
+    if ((c.Swp.fl & SWP_ACTIVATE) && Win(hwnd)) {
+        Window* top = Top(Win(hwnd));
+        if (top && top->Handle != hwnd)
+            WinSetWindowPos(top->Handle, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
+        else if (top)
+            ActivateTop(top->Handle);
+    }
+    if (c.Hide && c.IsTop && WinQueryActiveWindow(HWND_DESKTOP) == hwnd) ActivateNext(hwnd);
+}
+
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
     Window* w = Win(hwnd);
     if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT || w->Destroying) return FALSE;
@@ -82,75 +210,14 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     swp.cy = cy;
     swp.hwnd = hwnd;
     swp.hwndInsertBehind = hwndInsertBehind;
-    if ((fl & SWP_ACTIVATE) && w->Parent == HWND_DESKTOP && !(fl & SWP_ZORDER)) {
-        // Activation brings the window up; as a z-order change a frame can adjust it.
-        swp.fl |= SWP_ZORDER;
-        swp.hwndInsertBehind = HWND_TOP;
-    }
-    if (IsFrame(w) && (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)))
-        WinSendMsg(hwnd, WM_MINMAXFRAME, &swp, nullptr); // the frame fills in the place
-    if (!(swp.fl & SWP_NOADJUST) && (swp.fl & (SWP_SIZE | SWP_MOVE | SWP_ZORDER)))
-        WinSendMsg(hwnd, WM_ADJUSTWINDOWPOS, &swp, nullptr);
-    w = Win(hwnd);
-    if (!w) return FALSE;
-    fl = swp.fl;
-    LONG oldCx = w->Cx, oldCy = w->Cy;
-    bool wasShowing = IsShowing(w);
-    bool isTop = w->Parent == HWND_DESKTOP;
-    bool moved = (fl & SWP_MOVE) && (swp.x != w->X || swp.y != w->Y);
-    swp.cx = ClampSize(swp.cx);
-    swp.cy = ClampSize(swp.cy);
-    bool sized = (fl & SWP_SIZE) && (swp.cx != w->Cx || swp.cy != w->Cy);
-    bool zorder = (fl & SWP_ZORDER) != 0;
-    bool show = (fl & SWP_SHOW) && !(w->Style & WS_VISIBLE);
-    bool hide = (fl & SWP_HIDE) && (w->Style & WS_VISIBLE);
-    if ((moved || sized || zorder || hide) && wasShowing && !isTop) InvalidateArea(w);
-    if (moved) {
-        w->X = swp.x;
-        w->Y = swp.y;
-    }
-    if (sized) {
-        w->Cx = swp.cx;
-        w->Cy = swp.cy;
-    }
-    bool restacked = false;
-    if (zorder)
-        if (Window* p = Win(w->Parent)) {
-            auto before = p->Children;
-            InsertChild(p, hwnd, swp.hwndInsertBehind);
-            restacked = before != p->Children;
-        }
-    if (show) w->Style |= WS_VISIBLE;
-    if (hide) {
-        w->Style &= ~WS_VISIBLE;
-        ReleaseCapture(hwnd);
-    }
-    if (isTop && sized) ResizeSurface(w);
-    if (!(fl & SWP_NOREDRAW) && IsShowing(w)) {
-        if (isTop) {
-            if (sized || show) InvalidateTopRect(w, RECTL{0, 0, w->Cx, w->Cy});
-        } else if (moved || sized || zorder || show)
-            InvalidateArea(w);
-    }
-    if (isTop) {
-        ULONG what = (moved ? TopMoved : 0) | (sized ? TopSized | TopDamaged : 0) |
-                     (restacked ? TopRestacked : 0) | (show ? TopShown : 0) |
-                     (hide ? TopHidden : 0);
-        NotifyTop(hwnd, what, sized ? RECTL{0, 0, w->Cx, w->Cy} : RECTL{});
-    }
-    if (sized)
-        WinSendMsg(hwnd, WM_SIZE, MPFROM2SHORT(USHORT(oldCx), USHORT(oldCy)),
-                   MPFROM2SHORT(USHORT(swp.cx), USHORT(swp.cy)));
-    if (moved && Win(hwnd)) WinSendMsg(hwnd, WM_MOVE, nullptr, nullptr);
-    if ((show || hide) && Win(hwnd)) WinSendMsg(hwnd, WM_SHOW, MPFROMLONG(show ? 1 : 0), nullptr);
-    if ((fl & SWP_ACTIVATE) && Win(hwnd)) {
-        Window* top = Top(Win(hwnd));
-        if (top && top->Handle != hwnd)
-            WinSetWindowPos(top->Handle, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
-        else if (top)
-            ActivateTop(top->Handle);
-    }
-    if (hide && isTop && WinQueryActiveWindow(HWND_DESKTOP) == hwnd) ActivateNext(hwnd);
+    if (!(w = AdjustRequest(w, swp))) return FALSE;
+    PosChange c = Changes(w, swp);
+    MoveAndSize(w, c);
+    Restack(w, c);
+    ShowOrHide(w, c);
+    InvalidateShown(w, c);
+    Announce(w, c);
+    ActivateAfter(c);
     return TRUE;
 }
 

@@ -1,6 +1,6 @@
 // The window table and the tree: classes, creation and destruction, parent and
 // owner, queries, window words, text and the enabled state.
-#include "platform/pm/PmInternal.h"
+#include "platform/pm/System.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,16 +9,8 @@ namespace pm {
 
 namespace {
 
-struct Tree {
-    bool Initialized = false;
-    std::vector<std::unique_ptr<Window>> Windows; // index = handle - FirstHandle
-    std::unique_ptr<Window> Desktop, Object;
-    std::map<std::string, std::unique_ptr<WindowClass>> Classes;
-};
-
-Tree& T() {
-    static Tree t;
-    return t;
+TreeState& T() {
+    return State().Tree;
 }
 
 } // namespace
@@ -28,7 +20,7 @@ bool Initialized() {
 }
 
 Window* Win(HWND h) {
-    Tree& s = T();
+    TreeState& s = T();
     if (h == HWND_DESKTOP) return s.Desktop.get();
     if (h == HWND_OBJECT) return s.Object.get();
     if (h < FirstHandle) return nullptr;
@@ -56,29 +48,6 @@ bool IsShowing(const Window* w) {
 void ForEachWindow(const std::function<void(Window&)>& fn) {
     for (auto& w : T().Windows)
         if (w) fn(*w);
-}
-
-PCSZ SystemClassName(ULONG atom) {
-    switch (atom) {
-    case 0xFFFF0001:
-        return "#1";
-    case 0xFFFF0003:
-        return "#3";
-    case 0xFFFF0004:
-        return "#4";
-    case 0xFFFF0005:
-        return "#5";
-    case 0xFFFF0006:
-        return "#6";
-    case 0xFFFF0008:
-        return "#8";
-    case 0xFFFF0009:
-        return "#9";
-    case 0xFFFF0026:
-        return "#38";
-    default:
-        return nullptr;
-    }
 }
 
 std::string ClassName(PCSZ name) {
@@ -114,7 +83,7 @@ static std::unique_ptr<Window> MakeSpecial(HWND h, LONG cx, LONG cy) {
 using namespace pm;
 
 HAB WinInitialize(ULONG) {
-    Tree& s = T();
+    TreeState& s = T();
     const HostOps* host = TheHost();
     if (!host || !host->Now || !host->Wait) return 0;
     if (s.Initialized) return 1;
@@ -128,8 +97,7 @@ HAB WinInitialize(ULONG) {
 }
 
 BOOL WinTerminate(HAB) {
-    Tree& s = T();
-    if (!s.Initialized) return FALSE;
+    if (!T().Initialized) return FALSE;
     // Destroy what is left, top-level windows first in creation order.
     for (HWND parent : {HWND_DESKTOP, HWND_OBJECT}) {
         while (true) {
@@ -138,15 +106,7 @@ BOOL WinTerminate(HAB) {
             WinDestroyWindow(p->Children.back());
         }
     }
-    ResetQueue();
-    ResetTimers();
-    ResetInput();
-    ResetTracking();
-    ResetFocus();
-    ResetPaint();
-    ResetSpaces();
-    ResetAccels();
-    s = Tree{};
+    ResetSystem();
     return TRUE;
 }
 
@@ -155,7 +115,7 @@ HAB WinQueryAnchorBlock(HWND hwnd) {
 }
 
 BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData) {
-    Tree& s = T();
+    TreeState& s = T();
     if (!s.Initialized || !pszClassName || !pfnWndProc) return FALSE;
     std::string name = ClassName(pszClassName);
     if (name.empty()) return FALSE;
@@ -171,7 +131,7 @@ BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, U
 HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y,
                      LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id,
                      PVOID pCtlData, PVOID pPresParams) {
-    Tree& s = T();
+    TreeState& s = T();
     Window* parent = Win(hwndParent);
     const WindowClass* cls = FindClass(pszClass);
     if (!s.Initialized || !parent || !cls) return 0;
