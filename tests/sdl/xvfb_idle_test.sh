@@ -118,13 +118,15 @@ echo "idle 10 s: $woke voluntary context switches, $cpu of $hz CPU ticks a secon
 ((cpu * 200 < hz * 10)) || fail "idle used $cpu CPU ticks in 10 s"
 
 # The slide show at its 1 s cycle: a timer, a load on the loader thread and
-# its end, a paint each cycle; a few wakes each, never a steady poll.
+# its end, a paint each cycle; a few wakes each, never a steady poll. A
+# sanitizer build on a loaded machine wakes up to about 11 times a cycle
+# (locks contended); a 60 ms poll alone would be 167.
 key ctrl+r
 until_ok 30 title_starts "a.jpg   1/3 " || fail "the slide show again: $(xdotool getwindowname "$wid")"
 xdotool mousemove 1020 760
 measure 10
 echo "slide show 10 s: $woke voluntary context switches, $cpu CPU ticks"
-((woke >= 8 && woke <= 80)) || fail "the slide show woke $woke times in 10 s at a 1 s cycle"
+((woke >= 8 && woke <= 150)) || fail "the slide show woke $woke times in 10 s at a 1 s cycle"
 key ctrl+w
 ended() { ! kill -0 "$qel_pid"; }
 until_ok 30 ended || fail "Ctrl+w did not end qel"
