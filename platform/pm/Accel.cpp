@@ -46,19 +46,6 @@ BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
     return TRUE;
 }
 
-HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
-    Window* w = Win(hwndFrame);
-    return w ? w->Accel : 0;
-}
-
-BOOL WinDestroyAccelTable(HACCEL haccel) {
-    if (!A().Live.erase(haccel)) return FALSE;
-    ForEachWindow([haccel](Window& w) {
-        if (w.Accel == haccel) w.Accel = 0;
-    });
-    return TRUE;
-}
-
 BOOL WinTranslateAccel(HAB, HWND hwnd, HACCEL haccel, PQMSG q) {
     auto it = A().Live.find(haccel);
     if (!q || q->msg != WM_CHAR || it == A().Live.end()) return FALSE;

@@ -112,39 +112,12 @@ LONG GpiLine(HPS hps, const POINTL* pptl) {
     return GPI_OK;
 }
 
-LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG, LONG) {
-    PresSpace* ps = Space(hps);
-    if (!ps || !pptl) return GPI_ERROR;
-    RECTL r{std::min(ps->Pos.x, pptl->x), std::min(ps->Pos.y, pptl->y),
-            std::max(ps->Pos.x, pptl->x) + 1, std::max(ps->Pos.y, pptl->y) + 1};
-    if (lControl == DRO_FILL || lControl == DRO_OUTLINEFILL) WinFillRect(hps, &r, ps->Colour);
-    if (lControl == DRO_OUTLINE || lControl == DRO_OUTLINEFILL)
-        WinDrawBorder(hps, &r, 1, 1, ps->Colour, CLR_DEFAULT, 0);
-    return GPI_OK;
-}
-
 // ---- text ----
 
 static size_t TextLength(LONG count, PCSZ text) {
     if (!text) return 0;
     if (count < 0) return std::strlen(text);
     return strnlen(text, size_t(count));
-}
-
-LONG GpiCharStringAt(HPS hps, const POINTL* pptl, LONG lCount, PCSZ pchString) {
-    PresSpace* ps = Space(hps);
-    if (!ps || !pptl) return GPI_ERROR;
-    auto chars = DecodeText(pchString, TextLength(lCount, pchString));
-    Font& f = Font::Get(ps->FontName);
-    if (Window* top = SurfaceOf(ps)) {
-        LONG x = pptl->x + ps->OriginX, y = pptl->y + ps->OriginY;
-        f.Draw(top->Surface.data(), top->SurfaceW, top->SurfaceH, ps->Clip, x, y, chars, 0,
-               chars.size(), ResolveColour(*ps, ps->Colour));
-        AddDamage(top, Intersect(RECTL{x, y - f.Descent(), x + f.Width(chars), y + f.Ascent()},
-                                 ps->Clip));
-    }
-    ps->Pos = POINTL{pptl->x + f.Width(chars), pptl->y};
-    return GPI_OK;
 }
 
 BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, PPOINTL aptlPoints) {

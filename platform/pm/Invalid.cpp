@@ -159,25 +159,6 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
     return TRUE;
 }
 
-BOOL WinValidateRect(HWND hwnd, const RECTL*, BOOL) {
-    Window* w = Win(hwnd);
-    if (!w) return FALSE;
-    w->PaintUpdate = {};
-    return TRUE;
-}
-
-BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
-    Window* w = Win(hwnd);
-    if (!w) return FALSE;
-    RECTL r = w->PaintUpdate;
-    LONG ox, oy, tx = 0, ty = 0;
-    WindowOrigin(w, ox, oy);
-    if (Window* top = Top(w)) WindowOrigin(top, tx, ty);
-    WinOffsetRect(0, &r, -(ox - tx), -(oy - ty));
-    if (prcl) *prcl = WinIsRectEmpty(0, &w->PaintUpdate) ? RECTL{} : r;
-    return WinIsRectEmpty(0, &w->PaintUpdate) ? FALSE : TRUE;
-}
-
 BOOL WinUpdateWindow(HWND hwnd) {
     // Paint what is due for the window's top level now, back to front.
     Window* w = Win(hwnd);

@@ -57,7 +57,6 @@ struct PresSpace {
     LONG OriginX = 0, OriginY = 0; // window origin in top-level coordinates
     RECTL Clip{};                  // top-level coordinates
     LONG Colour = CLR_DEFAULT;
-    LONG BackColour = CLR_DEFAULT;
     POINTL Pos;
     bool Rgb = false;
     bool Paint = false;

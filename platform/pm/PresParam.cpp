@@ -16,14 +16,6 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam) {
     return TRUE;
 }
 
-BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
-    Window* w = Win(hwnd);
-    if (!w || !w->PresParams.erase(id)) return FALSE;
-    WinSendMsg(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), nullptr);
-    WinInvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-}
-
 ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf, PVOID pbBuf,
                         ULONG fs) {
     for (Window* w = Win(hwnd); w && w->Handle != HWND_DESKTOP && w->Handle != HWND_OBJECT;

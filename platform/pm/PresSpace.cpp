@@ -99,18 +99,6 @@ BOOL GpiSetColor(HPS hps, LONG lColor) {
     return TRUE;
 }
 
-LONG GpiQueryColor(HPS hps) {
-    PresSpace* ps = Space(hps);
-    return ps ? ps->Colour : CLR_DEFAULT;
-}
-
-BOOL GpiSetBackColor(HPS hps, LONG lColor) {
-    PresSpace* ps = Space(hps);
-    if (!ps) return FALSE;
-    ps->BackColour = lColor;
-    return TRUE;
-}
-
 BOOL GpiMove(HPS hps, const POINTL* pptl) {
     PresSpace* ps = Space(hps);
     if (!ps || !pptl) return FALSE;

@@ -40,12 +40,6 @@ BOOL WinPtInRect(HAB, const RECTL* r, const POINTL* p) {
     return r && p && p->x >= r->xLeft && p->x < r->xRight && p->y >= r->yBottom && p->y < r->yTop;
 }
 
-BOOL WinSetRect(HAB, PRECTL r, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop) {
-    if (!r) return FALSE;
-    *r = RECTL{xLeft, yBottom, xRight, yTop};
-    return TRUE;
-}
-
 BOOL WinOffsetRect(HAB, PRECTL r, LONG cx, LONG cy) {
     if (!r) return FALSE;
     r->xLeft += cx;

@@ -110,10 +110,6 @@ BOOL WinTerminate(HAB) {
     return TRUE;
 }
 
-HAB WinQueryAnchorBlock(HWND hwnd) {
-    return Win(hwnd) && T().Initialized ? 1 : 0;
-}
-
 BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData) {
     TreeState& s = T();
     if (!s.Initialized || !pszClassName || !pfnWndProc) return FALSE;
@@ -362,23 +358,6 @@ ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
     return 0;
 }
 
-BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT value) {
-    Window* w = Win(hwnd);
-    if (!w) return FALSE;
-    if (index == QWS_ID) {
-        w->Id = value;
-        return TRUE;
-    }
-    if (index >= 0 && index % 2 == 0) {
-        if (uintptr_t* slot = WordSlot(w, index & ~3)) {
-            int shift = (index & 2) * 8;
-            *slot = (*slot & ~(uintptr_t(0xFFFF) << shift)) | uintptr_t(value) << shift;
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
     Window* w = Win(hwnd);
     if (!w) return 0;
@@ -457,20 +436,6 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, char* pchBuffer) {
     size_t n = std::min(w->Text.size(), size_t(cchBufferMax - 1));
     std::memcpy(pchBuffer, w->Text.data(), n);
     pchBuffer[n] = 0;
-    return LONG(n);
-}
-
-LONG WinQueryWindowTextLength(HWND hwnd) {
-    Window* w = Win(hwnd);
-    return w ? LONG(w->Text.size()) : 0;
-}
-
-LONG WinQueryClassName(HWND hwnd, LONG cchMax, char* pch) {
-    Window* w = Win(hwnd);
-    if (!w || !w->Class || cchMax <= 0 || !pch) return 0;
-    size_t n = std::min(w->Class->Name.size(), size_t(cchMax - 1));
-    std::memcpy(pch, w->Class->Name.data(), n);
-    pch[n] = 0;
     return LONG(n);
 }
 

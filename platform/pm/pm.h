@@ -548,7 +548,6 @@ constexpr ULONG QPF_PURERGBCOLOR = 0x8;
 // ---- start and end ---------------------------------------------------------------
 HAB WinInitialize(ULONG options);
 BOOL WinTerminate(HAB hab);
-HAB WinQueryAnchorBlock(HWND hwnd);
 HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
 BOOL WinDestroyMsgQueue(HMQ hmq);
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last);
@@ -578,7 +577,6 @@ BOOL WinIsChild(HWND hwnd, HWND hwndParent);
 
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value);
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
-BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT value);
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p);
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
@@ -586,8 +584,6 @@ BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask);
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, char* pchBuffer);
-LONG WinQueryWindowTextLength(HWND hwnd);
-LONG WinQueryClassName(HWND hwnd, LONG cchMax, char* pch);
 
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
 BOOL WinIsWindowEnabled(HWND hwnd);
@@ -609,7 +605,6 @@ BOOL WinIsRectEmpty(HAB hab, const RECTL* prcl);
 BOOL WinIntersectRect(HAB hab, PRECTL prclDst, const RECTL* prcl1, const RECTL* prcl2);
 BOOL WinUnionRect(HAB hab, PRECTL prclDst, const RECTL* prcl1, const RECTL* prcl2);
 BOOL WinPtInRect(HAB hab, const RECTL* prcl, const POINTL* pptl);
-BOOL WinSetRect(HAB hab, PRECTL prcl, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop);
 BOOL WinOffsetRect(HAB hab, PRECTL prcl, LONG cx, LONG cy);
 BOOL WinInflateRect(HAB hab, PRECTL prcl, LONG cx, LONG cy);
 
@@ -622,8 +617,6 @@ ULONG WinGetCurrentTime(HAB hab);
 
 // ---- painting ------------------------------------------------------------------------
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
-BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
-BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl);
 BOOL WinUpdateWindow(HWND hwnd);
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
 BOOL WinEndPaint(HPS hps);
@@ -635,13 +628,8 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore
 BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, LONG clrBack,
                    ULONG flCmd);
 BOOL GpiSetColor(HPS hps, LONG lColor);
-LONG GpiQueryColor(HPS hps);
-BOOL GpiSetBackColor(HPS hps, LONG lColor);
 BOOL GpiMove(HPS hps, const POINTL* pptl);
 LONG GpiLine(HPS hps, const POINTL* pptl);
-LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG lHRound, LONG lVRound);
-constexpr LONG DRO_FILL = 1, DRO_OUTLINE = 2, DRO_OUTLINEFILL = 3;
-LONG GpiCharStringAt(HPS hps, const POINTL* pptl, LONG lCount, PCSZ pchString);
 BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, PPOINTL aptlPoints);
 BOOL GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart, LONG lCount,
                             const LONG* alTable);
@@ -668,7 +656,6 @@ inline BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, const RECTL* pwrcSrc, const R
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam);
 ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf, PVOID pbBuf,
                         ULONG fs);
-BOOL WinRemovePresParam(HWND hwnd, ULONG id);
 
 // ---- input ----------------------------------------------------------------------------------
 BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd);
@@ -686,8 +673,6 @@ BOOL WinTrackRect(HWND hwnd, HPS hps, PTRACKINFO pti);
 HACCEL WinCreateAccelTable(HAB hab, const ACCELTABLE* pAccelTable);
 HACCEL WinLoadAccelTable(HAB hab, HMODULE hmod, ULONG idAccelTable);
 BOOL WinSetAccelTable(HAB hab, HACCEL haccel, HWND hwndFrame);
-HACCEL WinQueryAccelTable(HAB hab, HWND hwndFrame);
-BOOL WinDestroyAccelTable(HACCEL haccel);
 BOOL WinTranslateAccel(HAB hab, HWND hwnd, HACCEL haccel, PQMSG pqmsg);
 
 // Resources of the program file, registered at start-up by the resource module.
