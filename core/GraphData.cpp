@@ -233,6 +233,8 @@ LoadResult GraphDataClass::ReadInto(PictureBuffer& into, const LoadRequest& requ
             return LoadPng(into, request);
         case PictureKinds::Bmp:
             return LoadBmp(into, request);
+        default:
+            break;
         }
         return LoadResult::Failed("unknown picture kind");
     } catch (const PictureTooLarge& e) {
