@@ -249,9 +249,15 @@ void PictureRows::PutRow(const void* samples, const RowFormat& format) {
         } else {
             for (int64_t i = 0; i < int64_t(width) * step; i += step, to += 3) {
                 const unsigned a = alpha(i + ai), b = 255 - a;
-                to[0] = Div255(g[colour(i + bi)] * a + bgB * b);
-                to[1] = Div255(g[colour(i + gi)] * a + bgG * b);
-                to[2] = Div255(g[colour(i + ri)] * a + bgR * b);
+                unsigned cb = colour(i + bi), cg = colour(i + gi), cr = colour(i + ri);
+                if (format.Premultiplied && a > 0 && a < 255) { // back to the colour itself
+                    cb = std::min((cb * 255 + a / 2) / a, 255u);
+                    cg = std::min((cg * 255 + a / 2) / a, 255u);
+                    cr = std::min((cr * 255 + a / 2) / a, 255u);
+                }
+                to[0] = Div255(g[cb] * a + bgB * b);
+                to[1] = Div255(g[cg] * a + bgG * b);
+                to[2] = Div255(g[cr] * a + bgR * b);
             }
         }
         std::memset(row + int64_t(width) * 3, 0, size_t(PaddedRow(width, 3) - int64_t(width) * 3));

@@ -24,6 +24,7 @@ struct RowFormat {
     RowLayout Layout = RowLayout::Rgba;
     int Bits = 8; // 8: one byte per sample; 9 to 16: uint16_t samples of that depth
     SampleTransfer Transfer = SampleTransfer::Sdr;
+    bool Premultiplied = false; // colour samples already multiplied by alpha
 };
 
 int SamplesPerPixel(RowLayout layout);
