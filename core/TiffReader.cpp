@@ -22,25 +22,22 @@ namespace qel {
 
 namespace {
 
+// The whole file in memory, handed to the library as its mapped file: its
+// own reading of uncompressed tiles without a mapping fails (libtiff 4.5),
+// and a real mapping would end the program when the file is cut meanwhile.
 struct Source {
-    os::BinaryFile File;
+    std::vector<uint8_t> Data;
+    uint64_t Pos = 0;
     std::string Error; // the library's first error message
 };
 
-// The library's file access; an exception must not cross its C frames.
 tmsize_t ReadProc(thandle_t h, void* to, tmsize_t count) {
     auto* s = static_cast<Source*>(h);
-    tmsize_t got = 0;
-    try {
-        while (got < count) {
-            const size_t n = s->File.ReadSome(static_cast<uint8_t*>(to) + got, size_t(count - got));
-            if (n == 0) break;
-            got += tmsize_t(n);
-        }
-    } catch (const std::exception&) {
-        return -1;
-    }
-    return got;
+    if (count < 0 || s->Pos >= s->Data.size()) return 0;
+    const size_t n = size_t(std::min<uint64_t>(uint64_t(count), s->Data.size() - s->Pos));
+    std::memcpy(to, s->Data.data() + s->Pos, n);
+    s->Pos += n;
+    return tmsize_t(n);
 }
 
 tmsize_t WriteProc(thandle_t, void*, tmsize_t) {
@@ -49,17 +46,10 @@ tmsize_t WriteProc(thandle_t, void*, tmsize_t) {
 
 toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
     auto* s = static_cast<Source*>(h);
-    try {
-        int64_t base = 0;
-        if (whence == SEEK_CUR) base = s->File.Position();
-        if (whence == SEEK_END) base = s->File.Size();
-        const int64_t to = base + int64_t(offset);
-        if (to < 0 || (offset > toff_t(INT64_MAX))) return toff_t(-1);
-        s->File.Seek(to);
-        return toff_t(to);
-    } catch (const std::exception&) {
-        return toff_t(-1);
-    }
+    const uint64_t base = whence == SEEK_CUR ? s->Pos : whence == SEEK_END ? s->Data.size() : 0;
+    if (offset > UINT64_MAX - base) return toff_t(-1);
+    s->Pos = base + offset;
+    return toff_t(s->Pos);
 }
 
 int CloseProc(thandle_t) {
@@ -67,15 +57,14 @@ int CloseProc(thandle_t) {
 }
 
 toff_t SizeProc(thandle_t h) {
-    try {
-        return toff_t(static_cast<Source*>(h)->File.Size());
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return toff_t(static_cast<Source*>(h)->Data.size());
 }
 
-int MapProc(thandle_t, void**, toff_t*) {
-    return 0; // no mapping: a file cut while shown must not end the program
+int MapProc(thandle_t h, void** base, toff_t* size) {
+    auto* s = static_cast<Source*>(h);
+    *base = s->Data.data();
+    *size = toff_t(s->Data.size());
+    return 1;
 }
 
 void UnmapProc(thandle_t, void*, toff_t) {}
@@ -119,8 +108,15 @@ bool LooksLikeTiff(const uint8_t* head, size_t size) {
 
 LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     Source source;
+    const int64_t budget = LoadLimit(request.MaxPixels).Bytes();
     try {
-        source.File.Open(request.FileName);
+        os::BinaryFile file(request.FileName);
+        const int64_t size = file.Size();
+        if (size > budget) throw PictureTooLarge(); // held whole while it decodes
+        source.Data.resize(size_t(size));
+        file.ReadExact(source.Data.data(), source.Data.size());
+    } catch (const PictureTooLarge&) {
+        throw;
     } catch (const std::exception& e) {
         return LoadResult::Failed(e.what());
     }
@@ -130,11 +126,10 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, &source);
     // No single block of the library's may pass the whole budget; the strip
     // or tile it decodes is counted beside the bitmap below.
-    const int64_t budget = LoadLimit(request.MaxPixels).Bytes();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
                                         tmsize_t(std::min<int64_t>(budget, INT64_MAX)));
     std::unique_ptr<TIFF, Closer> tif(
-        TIFFClientOpenExt(request.FileName.c_str(), "rm", &source, ReadProc, WriteProc, SeekProc,
+        TIFFClientOpenExt(request.FileName.c_str(), "r", &source, ReadProc, WriteProc, SeekProc,
                           CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
     if (!tif) return LoadResult::Failed(Why(source, "not a TIFF file"));
 
@@ -169,7 +164,7 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     }
     bandRows = std::clamp<uint32_t>(bandRows, 1, h);
     const int64_t raster = int64_t(w) * bandRows * 4;
-    const int64_t working = raster + decodeBuffer;
+    const int64_t working = int64_t(source.Data.size()) + raster + decodeBuffer;
     PictureRows rows(picture, request);
     if (PictureRows::BitmapBytes(request, width, height, grey, orientation, working) < 0)
         throw PictureTooLarge();
@@ -186,8 +181,13 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     rows.Prepare(width, height, grey, orientation, working);
     std::vector<uint32_t> band(size_t(w) * bandRows);
     std::vector<uint8_t> line(grey ? size_t(w) : 0);
-    // The library hands out associated alpha (it converts unassociated alpha itself).
-    const RowFormat format{RowLayout::Rgba, 8, SampleTransfer::Sdr, true};
+    // The library hands out colour with associated alpha (it converts
+    // unassociated alpha itself), but grey with alpha as stored.
+    const bool greyAlpha =
+        photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool associated = image.alpha == EXTRASAMPLE_ASSOCALPHA ||
+                            (image.alpha == EXTRASAMPLE_UNASSALPHA && !greyAlpha);
+    const RowFormat format{RowLayout::Rgba, 8, SampleTransfer::Sdr, associated};
     for (uint32_t y = 0; y < h; y += bandRows) {
         if (request.CancelRequested()) return LoadResult::Failed("cancelled");
         const uint32_t n = std::min(bandRows, h - y);
