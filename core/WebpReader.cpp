@@ -39,10 +39,13 @@ const char* StatusText(VP8StatusCode status) {
     }
 }
 
+// The decoder and the output rows it allocated into the caller's buffer record.
 struct IncrementalDecoder {
+    WebPDecoderConfig Config{};
     WebPIDecoder* Decoder = nullptr;
     ~IncrementalDecoder() {
         if (Decoder) WebPIDelete(Decoder);
+        WebPFreeDecBuffer(&Config.output);
     }
 };
 
@@ -57,11 +60,10 @@ LoadResult LoadStill(PictureBuffer& picture, const LoadRequest& request,
     PictureRows rows(picture, request);
     rows.Prepare(w, h, false, 1, working);
 
-    WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) return LoadResult::Failed("WebP library mismatch");
-    config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
     IncrementalDecoder idec;
-    idec.Decoder = WebPINewDecoder(&config.output);
+    if (!WebPInitDecoderConfig(&idec.Config)) return LoadResult::Failed("WebP library mismatch");
+    idec.Config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
+    idec.Decoder = WebPINewDecoder(&idec.Config.output);
     if (!idec.Decoder) return LoadResult::Failed(PictureTooLarge().what());
     const RowFormat format{alpha ? RowLayout::Bgra : RowLayout::Bgr};
     int put = 0;
