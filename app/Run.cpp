@@ -11,7 +11,8 @@ namespace qel {
 
 static const char* const UsageHead =
     "Usage: qel [OPTIONS] [PICTURE | FOLDER | /] ...\n"
-    "Shows JPEG, PNG (and the first picture of an MNG named *.png) and BMP pictures.\n"
+    "Shows JPEG, PNG (and the first picture of an MNG named *.png), BMP, GIF, WebP and\n"
+    "TIFF pictures (of an animation its first frame, of a TIFF its first page).\n"
     "\n"
     "  -r          scan folders with their subfolders\n"
     "  -p          start the slide show\n"

@@ -148,6 +148,8 @@ void ReadCommandLine(const std::vector<std::string>& words, LongOptions& longOpt
     viewer.SortNames = s;
     viewer.SlideShowOn = p;
     viewer.BkColorDefined = StartColourDefined;
+    // What the newer formats' transparency is composed on.
+    viewer.Background = StartColourDefined ? uint32_t(BkColor) & 0xFFFFFF : DefaultBackground;
     viewer.FolderOfFile = q;
     std::vector<std::string> pictures;
     while (!opts.NoMoreWords())

@@ -1,6 +1,7 @@
 // Picture list, load dispatch and view scaling.
 #include "core/GraphData.h"
 
+#include "core/Formats.h"
 #include "core/ShownSize.h"
 #include "platform/os/File.h"
 #include "platform/os/Names.h"
@@ -130,17 +131,8 @@ void GraphDataClass::ScanTree(const std::string& folder, std::set<os::FileId>& v
 }
 
 void GraphDataClass::AddPictureFile(const std::string& folder, const os::TSearchRec& entry) {
-    const std::string up = os::UpperCase(entry.Name);
-    PictureKinds kind;
-    if (up.find(".JPG") != std::string::npos || up.find(".JPEG") != std::string::npos)
-        kind = PictureKinds::Jpeg;
-    else if (up.find(".PNG") != std::string::npos)
-        kind = PictureKinds::Png;
-    else if (up.find(".BMP") != std::string::npos)
-        kind = PictureKinds::Bmp;
-    else
-        return;
-    Names.push_back({os::JoinPath(folder, ""), entry, kind});
+    const PictureFormat* format = FormatForName(os::UpperCase(entry.Name));
+    if (format) Names.push_back({os::JoinPath(folder, ""), entry, format->Kind});
 }
 
 void GraphDataClass::SelectFirst() {
@@ -224,17 +216,36 @@ LoadResult GraphDataClass::LoadCurrent(PictureBuffer& into, const LoadRequest& r
     return result;
 }
 
+// The format a file's first bytes plainly name when they are not the
+// signature of the format its name gives (a WebP saved as .jpg); otherwise the
+// named one, which then reports whatever is wrong with the file.
+static const PictureFormat* FormatToRead(const PictureFormat& named, const std::string& fileName) {
+    uint8_t head[SignatureBytes];
+    size_t got = 0;
+    try {
+        os::BinaryFile file(fileName);
+        got = file.ReadSome(head, sizeof head);
+    } catch (const std::exception&) {
+        return &named; // the reader's own open says why
+    }
+    if (named.Looks(head, got)) return &named;
+    const PictureFormat* content = FormatForContent(head, got);
+    return content ? content : &named;
+}
+
 LoadResult GraphDataClass::ReadInto(PictureBuffer& into, const LoadRequest& request) {
     try {
-        switch (request.Kind) {
-        case PictureKinds::Jpeg:
-            return LoadJpeg(into, request);
-        case PictureKinds::Png:
-            return LoadPng(into, request);
-        case PictureKinds::Bmp:
-            return LoadBmp(into, request);
+        const PictureFormat* named = FormatOf(request.Kind);
+        if (!named) return LoadResult::Failed("unknown picture kind");
+        const PictureFormat& format = *FormatToRead(*named, request.FileName);
+        LoadRequest other;
+        const LoadRequest* in = &request;
+        if (&format != named) {
+            other = request;
+            other.Kind = format.Kind;
+            in = &other;
         }
-        return LoadResult::Failed("unknown picture kind");
+        return format.Load ? format.Load(into, *in) : (this->*format.Viewer)(into, *in);
     } catch (const PictureTooLarge& e) {
         return LoadResult::Failed(e.what());
     } catch (const std::bad_alloc&) { // the readers' own working memory

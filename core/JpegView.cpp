@@ -25,6 +25,7 @@ LoadRequest JpegViewClass::Request(std::string fileName, PictureKinds kind) cons
     std::memcpy(r.GammaPalette, GammaPalette, sizeof GammaPalette);
     std::memcpy(r.DisplayGamma, GammaTable, sizeof GammaTable);
     r.MaxPixels = MaxPixels;
+    r.Background = Background;
     return r;
 }
 

@@ -12,7 +12,20 @@
 namespace qel {
 
 // A listed file's picture kind, decided from its name when it enters the list.
-enum class PictureKinds : uint8_t { Jpeg = 0, Png = 1, Bmp = 2 };
+enum class PictureKinds : uint8_t {
+    Jpeg = 0,
+    Png = 1,
+    Bmp = 2,
+    Gif = 3,
+    Webp = 4,
+    Tiff = 5,
+    Avif = 6,
+    Heif = 7,
+    Jxl = 8,
+};
+
+// The pane's default background (white), 0x00RRGGBB.
+constexpr uint32_t DefaultBackground = 0xFFFFFF;
 
 struct LoadRequest {
     std::string FileName;
@@ -21,6 +34,9 @@ struct LoadRequest {
     GreyPalette GammaPalette = {};  // the colour table of the 8-bit grey form
     uint8_t DisplayGamma[256] = {}; // the PNG decoder's own copy of GammaTable
     int64_t MaxPixels = DefaultMaxPixels;
+    // 0x00RRGGBB: what the readers of the newer formats compose transparency
+    // on (the PNG reader keeps its own rule for its alpha).
+    uint32_t Background = DefaultBackground;
     // Checked between rows together with the thread's own flag (os::Thread::Kill).
     const std::atomic<bool>* Cancel = nullptr;
     // A first look: the JPEG reader decodes a picture shown this small at 1/2,

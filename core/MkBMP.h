@@ -43,6 +43,8 @@ class JpegViewClass {
     uint8_t GammaTable[256] = {};
     // Largest bitmap a load may ask for (--max-megapixels).
     int64_t MaxPixels = DefaultMaxPixels;
+    // The pane's background as 0x00RRGGBB, carried in every request.
+    uint32_t Background = DefaultBackground;
 
     // Clamps Gamma and rebuilds both tables; the shown buffer's colour table
     // follows only while it holds the grey ramp (never a BMP's own table).

@@ -6,6 +6,7 @@ set -euo pipefail
 qel_packages_run=(cmake ninja-build pkg-config g++ libsdl2-dev libx11-dev libjpeg62-turbo-dev zlib1g-dev
     libisal-dev libdeflate-dev libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev
     fonts-dejavu-core)
+qel_packages_run+=(libgif-dev libwebp-dev libtiff-dev) # the GIF, WebP and TIFF readers (the tests write with their encoders too)
 qel_packages_test=("${qel_packages_run[@]}" clang libclang-rt-14-dev googletest libgtest-dev
     libbenchmark-dev xvfb xdotool imagemagick libjpeg-turbo-progs libturbojpeg0-dev libspng-dev
     libstb-dev clang-format)

@@ -6,6 +6,7 @@
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <unistd.h>
 
 using namespace qel;
@@ -39,9 +40,22 @@ TEST(HostileFiles, EachStaysWithinTheBudget) {
         {"RLE expanded within the budget", t.File("rle.bmp", hostile::RleBmp(2800, 2800)), 0, ""},
         {"RLE codes in front of a gigabyte", tail, 0, ""},
         {"PNG within the budget", t.File("fits.png", hostile::ZeroPng(2000, 2000, 2)), 0, ""},
+        {"GIF screen of 4 gigapixels in 35 bytes",
+         t.File("screen.gif", hostile::TinyFramesGif(65535, 65535, 1)), 2, "too large"},
+        {"GIF of 100,000 frames of 1 x 1",
+         t.File("frames.gif", hostile::TinyFramesGif(1, 1, 100'000)), 0, ""},
+        {"WebP declaring 268 megapixels in 34 bytes",
+         t.File("declared.webp", hostile::DeclaredWebp(16384, 16384)), 2, "too large"},
+        {"TIFF declaring 1.6 gigapixels in 110 bytes",
+         t.File("declared.tif", hostile::GreyTiff(40000, 40000, 40000, 0)), 2, "too large"},
+        {"TIFF whose strips point past the end",
+         t.File("strips.tif", hostile::GreyTiff(2000, 2000, 16, 0)), 2, ""},
     };
     for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
         const test::Outcome r = run(c.file);
+        // Generous for the sanitizer builds: each of these ends in milliseconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
         EXPECT_EQ(r.code, c.code) << c.what << ": " << r.err;
         if (!c.reason.empty()) {
             EXPECT_EQ(r.err, "qel: " + c.file + ": " + c.reason + "\n") << c.what;

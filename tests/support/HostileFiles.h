@@ -136,6 +136,69 @@ inline std::string RleBmp(int32_t width, int32_t height) {
     return f + info + codes;
 }
 
+inline std::string Le16(uint16_t v) {
+    return {char(v), char(v >> 8)};
+}
+inline std::string Le32(uint32_t v) {
+    return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+// A GIF whose screen is width x height, holding `frames` frames of 1 x 1 at
+// the corner (2 colours, 15 bytes a frame).
+inline std::string TinyFramesGif(uint16_t width, uint16_t height, uint32_t frames) {
+    std::string g = "GIF89a" + Le16(width) + Le16(height) + std::string("\x80\0\0", 3);
+    g += std::string("\0\0\0\xFF\xFF\xFF", 6); // black, white
+    // Clear, index 0, end of information: three 3-bit codes in two bytes.
+    const std::string frame = std::string("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0", 15);
+    g.reserve(g.size() + frame.size() * frames + 1);
+    for (uint32_t i = 0; i < frames; ++i)
+        g += frame;
+    return g + ";";
+}
+
+// A lossless WebP whose header declares width x height (at most 16384 each)
+// and holds next to no data.
+inline std::string DeclaredWebp(uint32_t width, uint32_t height) {
+    const uint32_t bits = (width - 1) | (height - 1) << 14; // no alpha, version 0
+    std::string vp8l = "\x2F" + Le32(bits) + std::string(8, '\0');
+    std::string chunk = "VP8L" + Le32(uint32_t(vp8l.size())) + vp8l;
+    if (chunk.size() % 2) chunk += '\0';
+    return "RIFF" + Le32(uint32_t(4 + chunk.size())) + "WEBP" + chunk;
+}
+
+// An uncompressed 8-bit grey TIFF of strips of rowsPerStrip rows, the IFD
+// first: the first `present` strips hold their rows, the others point a
+// gigabyte past the end of the file.
+inline std::string GreyTiff(uint32_t width, uint32_t height, uint32_t rowsPerStrip,
+                            uint32_t present) {
+    const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const uint32_t stripBytes = width * rowsPerStrip;
+    const uint32_t entries = 8, ifdEnd = 8 + 2 + entries * 12 + 4;
+    // One strip's offset and count are held in their entries.
+    const uint32_t offsetsAt = ifdEnd, countsAt = offsetsAt + 4 * strips,
+                   dataAt = strips == 1 ? ifdEnd : countsAt + 4 * strips;
+    auto entry = [](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        return Le16(tag) + Le16(type) + Le32(count) +
+               (type == 3 && count == 1 ? Le16(uint16_t(value)) + Le16(0) : Le32(value));
+    };
+    std::string t = "II*" + std::string(1, '\0') + Le32(8) + Le16(uint16_t(entries));
+    t += entry(256, 4, 1, width) + entry(257, 4, 1, height) + entry(258, 3, 1, 8) +
+         entry(259, 3, 1, 1) + entry(262, 3, 1, 1);
+    t += entry(273, 4, strips, strips == 1 ? (present ? dataAt : 1u << 30) : offsetsAt);
+    t +=
+        entry(278, 4, 1, rowsPerStrip) + entry(279, 4, strips, strips == 1 ? stripBytes : countsAt);
+    t += Le32(0);
+    if (strips > 1) {
+        for (uint32_t i = 0; i < strips; ++i)
+            t += Le32(i < present ? dataAt + i * stripBytes : (1u << 30) + i * stripBytes);
+        for (uint32_t i = 0; i < strips; ++i)
+            t += Le32(stripBytes);
+    }
+    for (uint32_t i = 0; i < present * stripBytes; ++i)
+        t += char(i * 7 % 251 + 1);
+    return t;
+}
+
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())

@@ -1,0 +1,217 @@
+// TIFF reader. The library's RGBA interface converts every photometric it
+// knows (grey, palette, RGB, CMYK, YCbCr, Lab; 1 to 16 bits, alpha), read a
+// band of rows at a time: one strip's or one row of tiles' worth, so each
+// strip or tile is decoded once. It is asked for the rows as stored, and the
+// Orientation tag is applied by PictureRows, which also turns 5 to 8.
+#include "core/TiffReader.h"
+
+#include "core/PictureRows.h"
+#include "platform/os/File.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+namespace {
+
+// The whole file in memory, handed to the library as its mapped file: its
+// own reading of uncompressed tiles without a mapping fails (libtiff 4.5),
+// and a real mapping would end the program when the file is cut meanwhile.
+struct Source {
+    std::vector<uint8_t> Data;
+    uint64_t Pos = 0;
+    std::string Error; // the library's first error message
+};
+
+tmsize_t ReadProc(thandle_t h, void* to, tmsize_t count) {
+    auto* s = static_cast<Source*>(h);
+    if (count < 0 || s->Pos >= s->Data.size()) return 0;
+    const size_t n = size_t(std::min<uint64_t>(uint64_t(count), s->Data.size() - s->Pos));
+    std::memcpy(to, s->Data.data() + s->Pos, n);
+    s->Pos += n;
+    return tmsize_t(n);
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) {
+    return -1; // read only
+}
+
+toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
+    auto* s = static_cast<Source*>(h);
+    const uint64_t base = whence == SEEK_CUR ? s->Pos : whence == SEEK_END ? s->Data.size() : 0;
+    if (offset > UINT64_MAX - base) return toff_t(-1);
+    s->Pos = base + offset;
+    return toff_t(s->Pos);
+}
+
+int CloseProc(thandle_t) {
+    return 0;
+}
+
+toff_t SizeProc(thandle_t h) {
+    return toff_t(static_cast<Source*>(h)->Data.size());
+}
+
+int MapProc(thandle_t h, void** base, toff_t* size) {
+    auto* s = static_cast<Source*>(h);
+    *base = s->Data.data();
+    *size = toff_t(s->Data.size());
+    return 1;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int OnError(TIFF*, void* user, const char* module, const char* format, va_list args) {
+    auto* s = static_cast<Source*>(user);
+    if (s->Error.empty()) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, format, args);
+        s->Error = module && *module ? std::string(module) + ": " + text : std::string(text);
+    }
+    return 1;
+}
+
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1; // warnings are not shown
+}
+
+struct Closer {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+struct OptionsFree {
+    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+struct ImageEnd {
+    void operator()(TIFFRGBAImage* i) const { TIFFRGBAImageEnd(i); }
+};
+
+std::string Why(const Source& s, const char* otherwise) {
+    return s.Error.empty() ? otherwise : s.Error;
+}
+
+} // namespace
+
+bool LooksLikeTiff(const uint8_t* head, size_t size) {
+    if (size < 4) return false;
+    // Classic (42) and BigTIFF (43), either byte order.
+    return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+           (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
+}
+
+LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
+    Source source;
+    const int64_t budget = LoadLimit(request.MaxPixels).Bytes();
+    try {
+        os::BinaryFile file(request.FileName);
+        const int64_t size = file.Size();
+        if (size > budget) throw PictureTooLarge(); // held whole while it decodes
+        source.Data.resize(size_t(size));
+        file.ReadExact(source.Data.data(), source.Data.size());
+    } catch (const PictureTooLarge&) {
+        throw;
+    } catch (const std::exception& e) {
+        return LoadResult::Failed(e.what());
+    }
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    if (!options) return LoadResult::Failed(PictureTooLarge().what());
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, &source);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, &source);
+    // No single block of the library's may pass the whole budget; the strip
+    // or tile it decodes is counted beside the bitmap below.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
+                                        tmsize_t(std::min<int64_t>(budget, INT64_MAX)));
+    std::unique_ptr<TIFF, Closer> tif(
+        TIFFClientOpenExt(request.FileName.c_str(), "r", &source, ReadProc, WriteProc, SeekProc,
+                          CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
+    if (!tif) return LoadResult::Failed(Why(source, "not a TIFF file"));
+
+    uint32_t w = 0, h = 0;
+    uint16_t orientation = ORIENTATION_TOPLEFT, photometric = 0, samples = 1, extra = 0;
+    uint16_t* extraTypes = nullptr;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+    const bool hasPhotometric = TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+    if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX)
+        return LoadResult::Failed("TIFF picture of no size");
+    if (orientation < 1 || orientation > 8) orientation = ORIENTATION_TOPLEFT;
+    const auto width = int32_t(w), height = int32_t(h);
+    // One sample a pixel, no alpha: the 8-bit grey form holds it exactly.
+    const bool grey =
+        hasPhotometric &&
+        (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+        samples == 1;
+
+    // A band is one strip's rows, or one row of tiles.
+    uint32_t bandRows = 0;
+    int64_t decodeBuffer = 0;
+    if (TIFFIsTiled(tif.get())) {
+        TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &bandRows);
+        decodeBuffer = int64_t(TIFFTileSize64(tif.get()));
+    } else {
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &bandRows);
+        decodeBuffer = int64_t(TIFFStripSize64(tif.get()));
+    }
+    bandRows = std::clamp<uint32_t>(bandRows, 1, h);
+    const int64_t raster = int64_t(w) * bandRows * 4;
+    const int64_t working = int64_t(source.Data.size()) + raster + decodeBuffer;
+    PictureRows rows(picture, request);
+    if (PictureRows::BitmapBytes(request, width, height, grey, orientation, working) < 0)
+        throw PictureTooLarge();
+
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif.get(), message))
+        return LoadResult::Failed(message[0] ? message : "unsupported TIFF picture");
+    TIFFRGBAImage image{};
+    if (!TIFFRGBAImageBegin(&image, tif.get(), 1, message))
+        return LoadResult::Failed(Why(source, message[0] ? message : "unsupported TIFF picture"));
+    std::unique_ptr<TIFFRGBAImage, ImageEnd> end(&image);
+    image.req_orientation = orientation; // the rows as stored, turned by PictureRows
+
+    rows.Prepare(width, height, grey, orientation, working);
+    std::vector<uint32_t> band(size_t(w) * bandRows);
+    std::vector<uint8_t> line(grey ? size_t(w) : 0);
+    // The library hands out colour with associated alpha (it converts
+    // unassociated alpha itself), but grey with alpha as stored.
+    const bool greyAlpha =
+        photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool associated = image.alpha == EXTRASAMPLE_ASSOCALPHA ||
+                            (image.alpha == EXTRASAMPLE_UNASSALPHA && !greyAlpha);
+    const RowFormat format{RowLayout::Rgba, 8, SampleTransfer::Sdr, associated};
+    for (uint32_t y = 0; y < h; y += bandRows) {
+        if (request.CancelRequested()) return LoadResult::Failed("cancelled");
+        const uint32_t n = std::min(bandRows, h - y);
+        image.row_offset = int(y);
+        if (!TIFFRGBAImageGet(&image, band.data(), w, n)) {
+            rows.Finish();
+            const std::string why = Why(source, "damaged TIFF file");
+            if (y == 0) return LoadResult::Failed(why);
+            return LoadResult::Partial(why + " (" + std::to_string(y) + " of " + std::to_string(h) +
+                                       " rows)");
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const auto* px = reinterpret_cast<const uint8_t*>(band.data() + size_t(i) * w);
+            if (grey) {
+                for (uint32_t x = 0; x < w; ++x)
+                    line[x] = px[4 * x]; // red, green and blue are the same
+                rows.PutRow(line.data(), {RowLayout::Grey});
+            } else {
+                rows.PutRow(px, format);
+            }
+        }
+    }
+    rows.Finish();
+    return LoadResult::Done();
+}
+
+} // namespace qel
