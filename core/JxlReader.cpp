@@ -63,7 +63,8 @@ LoadResult JxlFrames::Open() {
                                          JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
         JxlDecoderSetInput(d, S->File.data(), S->File.size()) != JXL_DEC_SUCCESS)
         return LoadResult::Failed("cannot start the decoder");
-    JxlDecoderCloseInput(d);
+    // The input stays open: a cut file then asks for more, and what it holds
+    // of the frame can be flushed.
     for (;;) {
         const JxlDecoderStatus s = JxlDecoderProcessInput(d);
         if (s == JXL_DEC_BASIC_INFO) {
