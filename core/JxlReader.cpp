@@ -11,7 +11,9 @@
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace qel {
 
@@ -43,9 +45,14 @@ namespace {
 // Bytes a decode takes beside the output: libjxl keeps the frame as float
 // planes (colour and extra channels), and an animation's canvas once more.
 int64_t WorkingFor(const JxlBasicInfo& info, int64_t fileBytes, int64_t outBytes) {
-    const int64_t pixels = int64_t(info.xsize) * info.ysize;
+    constexpr int64_t Beyond = std::numeric_limits<int64_t>::max() / 2; // no budget admits it
+    const int64_t pixels = int64_t(info.xsize) * info.ysize; // both below 2^32: no overflow
     const int64_t planes = 3 + int64_t(info.num_extra_channels);
-    return fileBytes + outBytes + pixels * planes * 4 * (info.have_animation ? 2 : 1);
+    int64_t bytes = 0;
+    if (pixels > std::numeric_limits<int32_t>::max() ||
+        __builtin_mul_overflow(pixels, planes * 4 * (info.have_animation ? 2 : 1), &bytes))
+        return Beyond;
+    return std::min(bytes + fileBytes + outBytes, Beyond);
 }
 
 } // namespace
