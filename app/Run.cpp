@@ -11,8 +11,9 @@ namespace qel {
 
 static const char* const UsageHead =
     "Usage: qel [OPTIONS] [PICTURE | FOLDER | /] ...\n"
-    "Shows JPEG, PNG (and the first picture of an MNG named *.png), BMP, GIF, WebP and\n"
-    "TIFF pictures (of an animation its first frame, of a TIFF its first page).\n"
+    "Shows JPEG, PNG (and the first picture of an MNG named *.png), BMP, GIF, WebP,\n"
+    "TIFF, AVIF, HEIF/HEIC and JPEG XL pictures (of an animation its first frame, of\n"
+    "a TIFF its first page).\n"
     "\n"
     "  -r          scan folders with their subfolders\n"
     "  -p          start the slide show\n"

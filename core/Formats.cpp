@@ -1,7 +1,10 @@
 // The table of picture formats.
 #include "core/Formats.h"
 
+#include "core/AvifReader.h"
 #include "core/GifReader.h"
+#include "core/HeifReader.h"
+#include "core/JxlReader.h"
 #include "core/TiffReader.h"
 #include "core/WebpReader.h"
 
@@ -22,6 +25,9 @@ constexpr const char* BmpNames[] = {".BMP"};
 constexpr const char* GifNames[] = {".GIF"};
 constexpr const char* WebpNames[] = {".WEBP"};
 constexpr const char* TiffNames[] = {".TIF", ".TIFF"};
+constexpr const char* AvifNames[] = {".AVIF"};
+constexpr const char* HeifNames[] = {".HEIC", ".HEIF"};
+constexpr const char* JxlNames[] = {".JXL"};
 
 const PictureFormat Formats[] = {
     {PictureKinds::Jpeg, "JPEG", JpegNames, LooksLikeJpeg, nullptr, &BitmapViewClass::LoadJpeg},
@@ -30,6 +36,9 @@ const PictureFormat Formats[] = {
     {PictureKinds::Gif, "GIF", GifNames, LooksLikeGif, LoadGif},
     {PictureKinds::Webp, "WebP", WebpNames, LooksLikeWebp, LoadWebp},
     {PictureKinds::Tiff, "TIFF", TiffNames, LooksLikeTiff, LoadTiff},
+    {PictureKinds::Avif, "AVIF", AvifNames, LooksLikeAvif, LoadAvif},
+    {PictureKinds::Heif, "HEIF", HeifNames, LooksLikeHeif, LoadHeif},
+    {PictureKinds::Jxl, "JPEG XL", JxlNames, LooksLikeJxl, LoadJxl},
 };
 
 } // namespace

@@ -7,9 +7,11 @@ qel_packages_run=(cmake ninja-build pkg-config g++ libsdl2-dev libx11-dev libjpe
     libisal-dev libdeflate-dev libexpat1-dev libfreetype-dev libfontconfig-dev libpng-dev
     fonts-dejavu-core)
 qel_packages_run+=(libgif-dev libwebp-dev libtiff-dev) # the GIF, WebP and TIFF readers (the tests write with their encoders too)
+qel_packages_run+=(libavif-dev libheif-dev libjxl-dev) # the AVIF, HEIF and JPEG XL readers
 qel_packages_test=("${qel_packages_run[@]}" clang libclang-rt-14-dev googletest libgtest-dev
     libbenchmark-dev xvfb xdotool imagemagick libjpeg-turbo-progs libturbojpeg0-dev libspng-dev
     libstb-dev clang-format)
+qel_packages_test+=(libavif-bin libheif-examples libjxl-tools) # avifenc, heif-enc, cjxl: test pictures
 qel_packages_test+=(time) # /usr/bin/time -v: peak resident size in the JPEG memory benchmark
 qel_packages_test+=(desktop-file-utils groff-base) # the installed menu entry and man page are checked
 qel_packages_test+=(python3) # fuzz/soak.py, the soak run of the viewer

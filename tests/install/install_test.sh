@@ -31,7 +31,7 @@ grep -qF "\"$version\"" "$prefix/share/man/man1/qel.1" || fail "the man page is 
 desktop=$prefix/share/applications/qel.desktop
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate has remarks: $report"
-for line in 'Exec=qel -q %F' 'MimeType=image/jpeg;image/png;image/bmp;image/gif;image/webp;image/tiff;' 'Categories=Graphics;Viewer;' \
+for line in 'Exec=qel -q %F' 'MimeType=image/jpeg;image/png;image/bmp;image/gif;image/webp;image/tiff;image/avif;image/heif;image/heic;image/jxl;' 'Categories=Graphics;Viewer;' \
     'Icon=qel' 'Type=Application'; do
     grep -qxF "$line" "$desktop" || fail "qel.desktop lacks the line $line"
 done
