@@ -101,6 +101,16 @@ TEST_F(HeifReader, RefusesWhatItCannotShow) {
         {"a gigapixel grid",
          PlainRequest(T.File("giga.heic", HeifGrid({tile, tile}, 2, 1, 50000, 50000))),
          "too large"},
+        // A grid whose declared size is small but whose description asks
+        // libheif for a canvas of 65535 × 65493 (a fuzzer's find).
+        {"a grid describing a larger canvas than it declares",
+         PlainRequest(T.File("canvas.heic",
+                             [&] {
+                                 std::string f = HeifGrid({tile, tile}, 2, 1, 128, 40);
+                                 const size_t idat = f.find("idat");
+                                 return f.replace(idat + 4 + 4, 4, "\xFF\xFF\xFF\xD5");
+                             }())),
+         "too large"},
         {"cut in its coded data",
          PlainRequest(T.File("cut.heic", whole.substr(0, whole.size() - 200))), ""},
         {"cut in its boxes", PlainRequest(T.File("head.heic", whole.substr(0, 80))), ""},
