@@ -162,7 +162,8 @@ const IsoBox* FindBox(const std::vector<IsoBox>& boxes, uint32_t type) {
 
 // The largest canvas a grid or overlay item of the file's meta box describes.
 uint64_t LargestDerivedCanvas(const std::vector<uint8_t>& f) {
-    const IsoBox* meta = FindBox(BoxesIn(f, 0, f.size()), Fourcc("meta"));
+    const std::vector<IsoBox> top = BoxesIn(f, 0, f.size());
+    const IsoBox* meta = FindBox(top, Fourcc("meta"));
     if (!meta || meta->End - meta->Body < 4) return 0;
     const std::vector<IsoBox> in = BoxesIn(f, meta->Body + 4, meta->End);
     const IsoBox* iinf = FindBox(in, Fourcc("iinf"));
