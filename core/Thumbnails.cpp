@@ -310,6 +310,8 @@ ThumbnailMaker::ThumbnailMaker(std::vector<ThumbnailSource> pictures, ThumbnailO
         if (t->Start([&s] { s.Work(); }, os::LoaderThreadStack) == 0) break;
         s.Workers.push_back(std::move(t));
     }
+    std::lock_guard lock(s.M);
+    s.Stop = s.Workers.empty(); // nothing would ever be made: WaitIdle returns
 }
 
 ThumbnailMaker::~ThumbnailMaker() {
@@ -355,8 +357,7 @@ void ThumbnailMaker::Cancel() {
 void ThumbnailMaker::WaitIdle() {
     Shared& s = *State;
     std::unique_lock lock(s.M);
-    s.IdleCv.wait(lock,
-                  [&s] { return s.Stop || s.Workers.empty() || (s.Busy == 0 && !s.Pending()); });
+    s.IdleCv.wait(lock, [&s] { return s.Stop || (s.Busy == 0 && !s.Pending()); });
 }
 
 int32_t ThumbnailMaker::Count() const {
