@@ -1,7 +1,7 @@
 #include "core/ThumbnailCache.h"
 
 #include "platform/os/File.h"
-#include "png/PngWriter.h"
+#include "platform/image/PngWriter.h"
 
 #include <md5.h>
 

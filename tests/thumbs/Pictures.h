@@ -1,7 +1,7 @@
 #pragma once
 // Small pictures for the thumbnail tests, written where each test wants them.
 #include "core/Thumbnails.h"
-#include "png/PngWriter.h"
+#include "platform/image/PngWriter.h"
 #include "tests/support/JpegFile.h"
 
 #include <gtest/gtest.h>

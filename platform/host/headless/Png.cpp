@@ -1,6 +1,6 @@
 // PNG screenshots of the headless desktop.
 #include "platform/host/headless/Headless.h"
-#include "png/PngWriter.h"
+#include "platform/image/PngWriter.h"
 
 #include <cstdio>
 

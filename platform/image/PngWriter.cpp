@@ -1,4 +1,4 @@
-#include "png/PngWriter.h"
+#include "platform/image/PngWriter.h"
 
 #include <png.h>
 
