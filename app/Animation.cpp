@@ -1,0 +1,408 @@
+// The animation player: one frame composed at a time on a loader thread, into
+// a patch of the area it changed, which the window thread copies into the
+// shown picture when the frame is due.
+#include "app/Animation.h"
+
+#include "app/GraphScreen.h"
+#include "app/ShownPicture.h"
+#include "core/GifReader.h"
+#include "core/PictureRows.h"
+#include "core/WebpReader.h"
+#include "platform/os/File.h"
+#include "platform/os/Thread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace qel {
+
+int32_t ShownDelay(int32_t ms) {
+    return ms < 20 ? 100 : ms;
+}
+
+namespace {
+
+// An animated file's frames on an RGBA canvas, opened and stepped on the job thread.
+class Frames {
+  public:
+    explicit Frames(LoadRequest request) : Request(std::move(request)) {}
+    virtual ~Frames() = default;
+    // Opens the file and composes its first frame, the one the load showed.
+    virtual LoadResult Open() = 0;
+    // The next frame; Failed at the end (End) or for a damaged frame.
+    virtual LoadResult Next() = 0;
+    virtual bool End() const = 0;
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+    virtual const uint8_t* Canvas() const = 0;
+    virtual FrameArea Changed() const = 0;
+    virtual int32_t DelayMs() const = 0; // the last frame's
+    virtual int32_t Plays() const = 0;   // in all, 0: forever
+
+  protected:
+    LoadRequest Request; // the frames keep a pointer to it
+};
+
+class GifSource final : public Frames {
+  public:
+    using Frames::Frames;
+    LoadResult Open() override {
+        const LoadResult opened = F.Open(Request);
+        return opened.IsFailed() ? opened : F.Next();
+    }
+    LoadResult Next() override { return F.Next(); }
+    bool End() const override { return F.End(); }
+    int32_t Width() const override { return F.Width(); }
+    int32_t Height() const override { return F.Height(); }
+    const uint8_t* Canvas() const override { return F.Canvas(); }
+    FrameArea Changed() const override { return F.Changed(); }
+    int32_t DelayMs() const override { return F.DelayMs(); }
+    // The NETSCAPE count repeats the first play; without one the file plays once.
+    int32_t Plays() const override {
+        const int32_t loops = F.LoopCount();
+        return loops < 0 ? 1 : loops == 0 ? 0 : loops + 1;
+    }
+
+  private:
+    GifFrames F;
+};
+
+class WebpSource final : public Frames {
+  public:
+    using Frames::Frames;
+    LoadResult Open() override {
+        std::vector<uint8_t> data;
+        try {
+            os::BinaryFile file(Request.FileName);
+            const int64_t size = file.Size();
+            if (size > LoadLimit(Request.MaxPixels).Bytes()) throw PictureTooLarge();
+            data.resize(size_t(size));
+            file.ReadExact(data.data(), data.size());
+        } catch (const std::exception& e) {
+            return LoadResult::Failed(e.what());
+        }
+        const LoadResult opened = F.Open(std::move(data), Request);
+        return opened.IsFailed() ? opened : Step();
+    }
+    LoadResult Next() override { return Step(); }
+    bool End() const override { return F.End(); }
+    int32_t Width() const override { return F.Width(); }
+    int32_t Height() const override { return F.Height(); }
+    const uint8_t* Canvas() const override { return F.Canvas(); }
+    FrameArea Changed() const override { return F.Changed(); }
+    int32_t DelayMs() const override { return Delay; }
+    int32_t Plays() const override { return F.LoopCount(); }
+
+  private:
+    LoadResult Step() {
+        const int32_t before = F.TimestampMs();
+        const LoadResult r = F.Next();
+        Delay = F.TimestampMs() - before;
+        return r;
+    }
+    WebpFrames F;
+    int32_t Delay = 0;
+};
+
+std::unique_ptr<Frames> FramesFor(const LoadRequest& request) {
+    switch (request.Kind) {
+    case PictureKinds::Gif:
+        return std::make_unique<GifSource>(request);
+    case PictureKinds::Webp:
+        return std::make_unique<WebpSource>(request);
+    default:
+        return nullptr;
+    }
+}
+
+// What a job leaves for the window thread.
+enum class JobEnd { Frame, Last, Broken };
+
+struct Player {
+    bool On = false;
+    bool Paused = false;
+    LoadRequest Request;
+    std::unique_ptr<Frames> Source;
+    os::Thread Job;
+    uint64_t JobNumber = 0;
+    bool JobRunning = false;
+    // The job's result, read once it has posted.
+    JobEnd Ended = JobEnd::Frame;
+    std::string Reason;
+    std::unique_ptr<PictureBuffer>
+        Patch; // the changed area of the next frame, as the picture holds it
+    FrameArea Area;
+    int32_t NextDelay = 0; // the next frame's own delay
+    bool Ready = false;    // the next frame waits in Patch
+    bool Due = false;      // the shown frame's time is over
+    int32_t ShownFrameDelay = 0;
+    ULONG TimerStart = 0;
+    int32_t TimerLeft = 0;
+    int32_t Frame = 0;
+    int32_t Plays = 0;
+    bool Opened = false;
+    bool Restarted = false; // the next frame is the first of another play
+};
+
+Player& P() {
+    static Player player;
+    return player;
+}
+
+// The patch: the frame's area of the canvas, with the picture's gamma and
+// transparency on the background, in the picture buffer's own row form.
+void MakePatch(Frames& f, const FrameArea& a, PictureBuffer& patch, const LoadRequest& request) {
+    PictureRows rows(patch, request);
+    rows.Prepare(a.Width, a.Height, false);
+    const int64_t stride = int64_t(f.Width()) * 4;
+    for (int32_t y = 0; y < a.Height; ++y)
+        rows.PutRow(f.Canvas() + (a.Top + y) * stride + int64_t(a.Left) * 4, {RowLayout::Rgba});
+    rows.Finish();
+}
+
+// On the job thread: the frame after the one shown, the first again when a
+// play ends and another is due.
+void ComposeNext(Player& p) {
+    p.Ended = JobEnd::Frame;
+    p.Restarted = false;
+    if (!p.Opened) {
+        p.Source = FramesFor(p.Request);
+        const LoadResult first = p.Source ? p.Source->Open() : LoadResult::Failed("not animated");
+        p.Opened = true;
+        p.ShownFrameDelay = p.Source ? p.Source->DelayMs() : 0;
+        if (first.Status != LoadStatus::Done) {
+            p.Ended = JobEnd::Last;
+            return;
+        }
+    }
+    LoadResult r = p.Source->Next();
+    bool whole = false;
+    if (r.IsFailed() && p.Source->End()) {
+        const int32_t plays = p.Source->Plays();
+        // A file of one frame is no animation; otherwise the first frame again.
+        if (p.Frame == 0 || (plays != 0 && p.Plays >= plays)) {
+            p.Ended = JobEnd::Last;
+            return;
+        }
+        p.Source = FramesFor(p.Request);
+        r = p.Source->Open();
+        whole = p.Restarted = true;
+    }
+    if (r.Status != LoadStatus::Done) {
+        if (r.Reason == "cancelled") return;
+        p.Ended = JobEnd::Broken;
+        p.Reason = r.Reason;
+        return;
+    }
+    p.Area = whole ? FrameArea{0, 0, p.Source->Width(), p.Source->Height()} : p.Source->Changed();
+    p.NextDelay = p.Source->DelayMs();
+    if (!p.Area.Empty()) {
+        if (!p.Patch) p.Patch = std::make_unique<PictureBuffer>();
+        MakePatch(*p.Source, p.Area, *p.Patch, p.Request);
+    }
+}
+
+void StartJob() {
+    Player& p = P();
+    p.Job.Join();
+    const uint64_t number = ++p.JobNumber;
+    const HWND pane = TheViewer->PaneWindow;
+    PmBackgroundBegin(); // the headless clock waits for the frame
+    p.JobRunning = p.Job.Start(
+                       [&p, number, pane] {
+                           try {
+                               ComposeNext(p);
+                           } catch (const std::exception& e) {
+                               p.Ended = JobEnd::Broken;
+                               p.Reason = e.what();
+                           }
+                           if (!os::CancelRequested())
+                               WinPostMsg(pane, ids::AnimationFrame,
+                                          MPFROMLONG(LONG(number & 0x7FFFFFFF)), nullptr);
+                           PmBackgroundEnd();
+                       },
+                       os::LoaderThreadStack) != 0;
+    if (!p.JobRunning) {
+        PmBackgroundEnd();
+        p.On = false;
+    }
+}
+
+void ArmTimer(int32_t ms) {
+    Player& p = P();
+    p.TimerStart = WinGetCurrentTime(AnchorBlock);
+    p.TimerLeft = std::max(ms, 1);
+    WinStartTimer(AnchorBlock, TheViewer->PaneWindow, ids::AnimationTimer, ULONG(p.TimerLeft));
+}
+
+// The pane's rectangle where area of the picture shows; the whole pane when a
+// reduced copy is drawn (its pixels mix neighbours across the area's edges).
+RECTL PaneRectOf(const FrameArea& a) {
+    GraphScreenClass& v = *TheViewer;
+    const PictureBuffer& picture = Shown().Picture();
+    RECTL full;
+    WinQueryWindowRect(v.PaneWindow, &full);
+    if (ReducedCopy::Wanted(picture)) return full;
+    const RECTL r = v.PictureRectInPane();
+    const double sx = double(r.xRight - r.xLeft) / picture.PictureWidth();
+    const double sy = double(r.yTop - r.yBottom) / std::abs(picture.PictureHeight());
+    // One pixel more each side for the stretch's rounding.
+    RECTL out{LONG(r.xLeft + std::floor(a.Left * sx)) - 1,
+              LONG(r.yTop - std::ceil((a.Top + a.Height) * sy)) - 1,
+              LONG(r.xLeft + std::ceil((a.Left + a.Width) * sx)) + 1,
+              LONG(r.yTop - std::floor(a.Top * sy)) + 1};
+    out.xLeft = std::max(out.xLeft, full.xLeft);
+    out.yBottom = std::max(out.yBottom, full.yBottom);
+    out.xRight = std::min(out.xRight, full.xRight);
+    out.yTop = std::min(out.yTop, full.yTop);
+    return out;
+}
+
+// The patch into the shown picture's rows; false when the picture is no
+// longer the canvas the patch was made for.
+bool CopyPatch(const Player& p) {
+    PictureBuffer& picture = Shown().Buffer();
+    const int32_t w = picture.PictureWidth(), h = std::abs(picture.PictureHeight());
+    const PictureBuffer& patch = *p.Patch;
+    const int32_t pw = patch.PictureWidth(), ph = std::abs(patch.PictureHeight());
+    const FrameArea& a = p.Area;
+    if (w != p.Source->Width() || h != p.Source->Height() || picture.FullWidth != 0 ||
+        pw != a.Width || ph != a.Height || a.Left < 0 || a.Top < 0 || a.Left + a.Width > w ||
+        a.Top + a.Height > h)
+        return false;
+    const int64_t stride = (int64_t(w) * 3 + 3) / 4 * 4,
+                  patchStride = (int64_t(pw) * 3 + 3) / 4 * 4;
+    // Row y from the top, in a bottom-up or a top-down bitmap.
+    auto row = [](int64_t rowBytes, int32_t height, bool topDown, int32_t y) {
+        return (topDown ? y : height - 1 - y) * rowBytes;
+    };
+    const bool down = picture.PictureHeight() < 0, patchDown = patch.PictureHeight() < 0;
+    const uint8_t* patchBits = patch.Bits();
+    for (int32_t y = 0; y < a.Height; ++y)
+        std::memcpy(picture.Bits() + row(stride, h, down, a.Top + y) + int64_t(a.Left) * 3,
+                    patchBits + row(patchStride, ph, patchDown, y), size_t(a.Width) * 3);
+    return true;
+}
+
+// The next frame is shown, its timer armed and the one after it asked for.
+void ShowNext() {
+    Player& p = P();
+    p.Ready = p.Due = false;
+    if (!p.Area.Empty()) {
+        if (!p.Patch || !CopyPatch(p)) {
+            StopAnimation();
+            return;
+        }
+        Shown().PixelsChanged();
+        const RECTL r = PaneRectOf(p.Area);
+        WinInvalidateRect(TheViewer->PaneWindow, &r, FALSE);
+    }
+    if (p.Restarted) {
+        ++p.Plays;
+        p.Frame = 0;
+    } else {
+        ++p.Frame;
+    }
+    p.ShownFrameDelay = p.NextDelay;
+    ArmTimer(ShownDelay(p.ShownFrameDelay));
+    StartJob();
+}
+
+} // namespace
+
+void StartAnimation() {
+    StopAnimation();
+    Player& p = P();
+    const PictureRecord& what = Shown().Record();
+    GraphScreenClass& v = *TheViewer;
+    if (!v.PaneWindow || what.Name.empty() || what.Result.IsFailed() ||
+        (what.Kind != PictureKinds::Gif && what.Kind != PictureKinds::Webp))
+        return;
+    p.Request = v.Request(what.Name, what.Kind);
+    p.On = true;
+    p.Paused = false;
+    p.Opened = false;
+    p.Frame = 0;
+    p.Plays = 1;
+    p.Ready = p.Due = false;
+    p.TimerStart = WinGetCurrentTime(AnchorBlock); // the first frame is shown from now
+    StartJob();
+}
+
+void StopAnimation() {
+    Player& p = P();
+    if (p.JobRunning) {
+        p.Job.Kill();
+        p.Job.Join();
+        p.JobRunning = false;
+    }
+    ++p.JobNumber; // a frame already posted finds nothing to show
+    if (p.On && TheViewer && TheViewer->PaneWindow)
+        WinStopTimer(AnchorBlock, TheViewer->PaneWindow, ids::AnimationTimer);
+    p.On = p.Paused = p.Ready = p.Due = false;
+    p.Source.reset();
+    p.Patch.reset();
+}
+
+bool PauseOrResumeAnimation() {
+    Player& p = P();
+    if (!p.On) return false;
+    p.Paused = !p.Paused;
+    if (p.Paused) {
+        const int32_t gone = int32_t(WinGetCurrentTime(AnchorBlock) - p.TimerStart);
+        p.TimerLeft = std::max(p.TimerLeft - gone, 0);
+        WinStopTimer(AnchorBlock, TheViewer->PaneWindow, ids::AnimationTimer);
+    } else if (p.Due && p.Ready) {
+        ShowNext();
+    } else if (!p.Due && p.Opened) {
+        ArmTimer(p.TimerLeft);
+    }
+    return true;
+}
+
+void AnimationFrameReady(MPARAM job) {
+    Player& p = P();
+    if (!p.On || uint64_t(LONGFROMMP(job)) != (p.JobNumber & 0x7FFFFFFF)) return;
+    p.Job.Join();
+    p.JobRunning = false;
+    switch (p.Ended) {
+    case JobEnd::Last:
+        p.On = false; // the last frame stays
+        return;
+    case JobEnd::Broken:
+        StopAnimation();
+        Shown().FrameBroken(p.Reason);
+        TheViewer->Invalidate();
+        return;
+    case JobEnd::Frame:
+        break;
+    }
+    p.Ready = true;
+    if (p.Frame == 0 && p.Plays == 1 && !p.Due) {
+        // The first frame's delay is known now; it counts from when it was shown.
+        const int32_t gone = int32_t(WinGetCurrentTime(AnchorBlock) - p.TimerStart);
+        p.TimerLeft = ShownDelay(p.ShownFrameDelay);
+        if (!p.Paused) ArmTimer(p.TimerLeft - gone);
+        return;
+    }
+    if (p.Due && !p.Paused) ShowNext();
+}
+
+void AnimationTimerDue() {
+    Player& p = P();
+    WinStopTimer(AnchorBlock, TheViewer->PaneWindow, ids::AnimationTimer);
+    if (!p.On || p.Paused) return;
+    p.Due = true;
+    if (p.Ready) ShowNext();
+}
+
+AnimationState QueryAnimation() {
+    const Player& p = P();
+    return {p.On, p.Paused, p.Frame, p.Plays};
+}
+
+} // namespace qel
