@@ -5,7 +5,9 @@
 
 #include "app/GraphScreen.h"
 #include "app/ShownPicture.h"
+#include "core/AvifReader.h"
 #include "core/GifReader.h"
+#include "core/JxlReader.h"
 #include "core/PictureRows.h"
 #include "core/WebpReader.h"
 #include "platform/os/File.h"
@@ -26,55 +28,87 @@ int32_t ShownDelay(int32_t ms) {
 
 namespace {
 
-// An animated file's frames on an RGBA canvas, opened and stepped on the job thread.
+// The patch: area of an RGBA canvas, with the picture's gamma and
+// transparency on the background, in the picture buffer's own row form.
+void MakePatch(const uint8_t* canvas, int32_t canvasWidth, const FrameArea& a, PictureBuffer& patch,
+               const LoadRequest& request) {
+    PictureRows rows(patch, request);
+    rows.Prepare(a.Width, a.Height, false);
+    const int64_t stride = int64_t(canvasWidth) * 4;
+    for (int32_t y = 0; y < a.Height; ++y)
+        rows.PutRow(canvas + (a.Top + y) * stride + int64_t(a.Left) * 4, {RowLayout::Rgba});
+    rows.Finish();
+}
+
+// An animated file's frames, opened and stepped on the job thread; each step
+// leaves the area it changed in a patch.
 class Frames {
   public:
     explicit Frames(LoadRequest request) : Request(std::move(request)) {}
     virtual ~Frames() = default;
-    // Opens the file and composes its first frame, the one the load showed.
-    virtual LoadResult Open() = 0;
+    // Opens the file and makes its first frame, the one the load showed (into
+    // patch when wanted: a play after the first).
+    virtual LoadResult Open(PictureBuffer& patch, bool wanted) = 0;
     // The next frame; Failed at the end (End) or for a damaged frame.
-    virtual LoadResult Next() = 0;
+    virtual LoadResult Next(PictureBuffer& patch) = 0;
     virtual bool End() const = 0;
-    virtual int32_t Width() const = 0;
-    virtual int32_t Height() const = 0;
-    virtual const uint8_t* Canvas() const = 0;
-    virtual FrameArea Changed() const = 0;
     virtual int32_t DelayMs() const = 0; // the last frame's
     virtual int32_t Plays() const = 0;   // in all, 0: forever
+    // The shown picture's size, and the part of it the patch holds.
+    int32_t Width = 0, Height = 0;
+    FrameArea Area;
 
   protected:
     LoadRequest Request; // the frames keep a pointer to it
 };
 
-class GifSource final : public Frames {
+// GIF and WebP: the reader composes each frame on its canvas.
+template <class Canvas> class CanvasFrames : public Frames {
   public:
     using Frames::Frames;
-    LoadResult Open() override {
-        const LoadResult opened = F.Open(Request);
-        return opened.IsFailed() ? opened : F.Next();
+    LoadResult Next(PictureBuffer& patch) override {
+        const LoadResult r = Step();
+        if (r.IsDone()) {
+            Area = F.Changed();
+            if (!Area.Empty()) MakePatch(F.Canvas(), F.Width(), Area, patch, Request);
+        }
+        return r;
     }
-    LoadResult Next() override { return F.Next(); }
     bool End() const override { return F.End(); }
-    int32_t Width() const override { return F.Width(); }
-    int32_t Height() const override { return F.Height(); }
-    const uint8_t* Canvas() const override { return F.Canvas(); }
-    FrameArea Changed() const override { return F.Changed(); }
+
+  protected:
+    // The first frame once the reader is open.
+    LoadResult First(const LoadResult& opened, PictureBuffer& patch, bool wanted) {
+        if (opened.IsFailed()) return opened;
+        const LoadResult r = Step();
+        Width = F.Width();
+        Height = F.Height();
+        Area = {0, 0, Width, Height};
+        if (r.IsDone() && wanted) MakePatch(F.Canvas(), F.Width(), Area, patch, Request);
+        return r;
+    }
+    virtual LoadResult Step() { return F.Next(); }
+    Canvas F;
+};
+
+class GifSource final : public CanvasFrames<GifFrames> {
+  public:
+    using CanvasFrames::CanvasFrames;
+    LoadResult Open(PictureBuffer& patch, bool wanted) override {
+        return First(F.Open(Request), patch, wanted);
+    }
     int32_t DelayMs() const override { return F.DelayMs(); }
     // The NETSCAPE count repeats the first play; without one the file plays once.
     int32_t Plays() const override {
         const int32_t loops = F.LoopCount();
         return loops < 0 ? 1 : loops == 0 ? 0 : loops + 1;
     }
-
-  private:
-    GifFrames F;
 };
 
-class WebpSource final : public Frames {
+class WebpSource final : public CanvasFrames<WebpFrames> {
   public:
-    using Frames::Frames;
-    LoadResult Open() override {
+    using CanvasFrames::CanvasFrames;
+    LoadResult Open(PictureBuffer& patch, bool wanted) override {
         std::vector<uint8_t> data;
         try {
             os::BinaryFile file(Request.FileName);
@@ -86,27 +120,71 @@ class WebpSource final : public Frames {
             return LoadResult::Failed(e.what());
         }
         const LoadResult opened = F.Open(std::move(data), Request);
-        return opened.IsFailed() ? opened : Step();
+        if (!opened.IsFailed() && F.FrameCount() < 2) return LoadResult::Failed("a still picture");
+        return First(opened, patch, wanted);
     }
-    LoadResult Next() override { return Step(); }
-    bool End() const override { return F.End(); }
-    int32_t Width() const override { return F.Width(); }
-    int32_t Height() const override { return F.Height(); }
-    const uint8_t* Canvas() const override { return F.Canvas(); }
-    FrameArea Changed() const override { return F.Changed(); }
     int32_t DelayMs() const override { return Delay; }
     int32_t Plays() const override { return F.LoopCount(); }
 
   private:
-    LoadResult Step() {
+    LoadResult Step() override {
         const int32_t before = F.TimestampMs();
         const LoadResult r = F.Next();
         Delay = F.TimestampMs() - before;
         return r;
     }
-    WebpFrames F;
     int32_t Delay = 0;
 };
+
+// AVIF and JPEG XL: every frame is a whole picture, upright.
+template <class Whole> class WholeFrames : public Frames {
+  public:
+    explicit WholeFrames(LoadRequest request) : Frames(std::move(request)), F(Request) {}
+    LoadResult Open(PictureBuffer& patch, bool) override {
+        const LoadResult opened = F.Open();
+        if (opened.IsFailed()) return opened;
+        if (!Animated()) return LoadResult::Failed("a still picture");
+        const LoadResult r = Next(patch);
+        Width = patch.PictureWidth();
+        Height = std::abs(patch.PictureHeight());
+        return r;
+    }
+    LoadResult Next(PictureBuffer& patch) override {
+        if (End()) return LoadResult::Failed("no more frames");
+        const LoadResult r = F.Next(patch);
+        ++Decoded;
+        Area = {0, 0, patch.PictureWidth(), std::abs(patch.PictureHeight())};
+        return r;
+    }
+    int32_t DelayMs() const override { return int32_t(std::lround(F.FrameSeconds() * 1000)); }
+
+  protected:
+    virtual bool Animated() const = 0;
+    Whole F;
+    int32_t Decoded = 0;
+};
+
+class AvifSource final : public WholeFrames<AvifFrames> {
+  public:
+    using WholeFrames::WholeFrames;
+    bool End() const override { return Decoded >= F.FrameCount(); }
+    bool Animated() const override { return F.FrameCount() > 1; }
+    // The library here reports no repetition count: an image sequence loops.
+    int32_t Plays() const override { return 0; }
+};
+
+class JxlSource final : public WholeFrames<JxlFrames> {
+  public:
+    using WholeFrames::WholeFrames;
+    bool End() const override { return Decoded > 0 && F.End(); }
+    bool Animated() const override { return F.Animated(); }
+    int32_t Plays() const override { return F.LoopCount(); }
+};
+
+bool MayAnimate(PictureKinds kind) {
+    return kind == PictureKinds::Gif || kind == PictureKinds::Webp || kind == PictureKinds::Avif ||
+           kind == PictureKinds::Jxl;
+}
 
 std::unique_ptr<Frames> FramesFor(const LoadRequest& request) {
     switch (request.Kind) {
@@ -114,6 +192,10 @@ std::unique_ptr<Frames> FramesFor(const LoadRequest& request) {
         return std::make_unique<GifSource>(request);
     case PictureKinds::Webp:
         return std::make_unique<WebpSource>(request);
+    case PictureKinds::Avif:
+        return std::make_unique<AvifSource>(request);
+    case PictureKinds::Jxl:
+        return std::make_unique<JxlSource>(request);
     default:
         return nullptr;
     }
@@ -144,8 +226,9 @@ struct Player {
     int32_t TimerLeft = 0;
     int32_t Frame = 0;
     int32_t Plays = 0;
-    bool Opened = false;
     bool Restarted = false; // the next frame is the first of another play
+    // The shown frame's delay is known (the first frame's comes with the first job).
+    bool Timed = false;
 };
 
 Player& P() {
@@ -153,44 +236,33 @@ Player& P() {
     return player;
 }
 
-// The patch: the frame's area of the canvas, with the picture's gamma and
-// transparency on the background, in the picture buffer's own row form.
-void MakePatch(Frames& f, const FrameArea& a, PictureBuffer& patch, const LoadRequest& request) {
-    PictureRows rows(patch, request);
-    rows.Prepare(a.Width, a.Height, false);
-    const int64_t stride = int64_t(f.Width()) * 4;
-    for (int32_t y = 0; y < a.Height; ++y)
-        rows.PutRow(f.Canvas() + (a.Top + y) * stride + int64_t(a.Left) * 4, {RowLayout::Rgba});
-    rows.Finish();
-}
-
 // On the job thread: the frame after the one shown, the first again when a
 // play ends and another is due.
 void ComposeNext(Player& p) {
     p.Ended = JobEnd::Frame;
     p.Restarted = false;
-    if (!p.Opened) {
+    if (!p.Patch) p.Patch = std::make_unique<PictureBuffer>();
+    if (!p.Source) {
         p.Source = FramesFor(p.Request);
-        const LoadResult first = p.Source ? p.Source->Open() : LoadResult::Failed("not animated");
-        p.Opened = true;
-        p.ShownFrameDelay = p.Source ? p.Source->DelayMs() : 0;
+        const LoadResult first =
+            p.Source ? p.Source->Open(*p.Patch, false) : LoadResult::Failed("not animated");
         if (first.Status != LoadStatus::Done) {
-            p.Ended = JobEnd::Last;
+            p.Ended = JobEnd::Last; // a still picture, or one the load told of
             return;
         }
+        p.ShownFrameDelay = p.Source->DelayMs();
     }
-    LoadResult r = p.Source->Next();
-    bool whole = false;
+    LoadResult r = p.Source->Next(*p.Patch);
     if (r.IsFailed() && p.Source->End()) {
         const int32_t plays = p.Source->Plays();
         // A file of one frame is no animation; otherwise the first frame again.
-        if (p.Frame == 0 || (plays != 0 && p.Plays >= plays)) {
+        if ((p.Frame == 0 && p.Plays == 1) || (plays != 0 && p.Plays >= plays)) {
             p.Ended = JobEnd::Last;
             return;
         }
         p.Source = FramesFor(p.Request);
-        r = p.Source->Open();
-        whole = p.Restarted = true;
+        r = p.Source->Open(*p.Patch, true);
+        p.Restarted = true;
     }
     if (r.Status != LoadStatus::Done) {
         if (r.Reason == "cancelled") return;
@@ -198,12 +270,8 @@ void ComposeNext(Player& p) {
         p.Reason = r.Reason;
         return;
     }
-    p.Area = whole ? FrameArea{0, 0, p.Source->Width(), p.Source->Height()} : p.Source->Changed();
+    p.Area = p.Source->Area;
     p.NextDelay = p.Source->DelayMs();
-    if (!p.Area.Empty()) {
-        if (!p.Patch) p.Patch = std::make_unique<PictureBuffer>();
-        MakePatch(*p.Source, p.Area, *p.Patch, p.Request);
-    }
 }
 
 void StartJob() {
@@ -270,9 +338,8 @@ bool CopyPatch(const Player& p) {
     const PictureBuffer& patch = *p.Patch;
     const int32_t pw = patch.PictureWidth(), ph = std::abs(patch.PictureHeight());
     const FrameArea& a = p.Area;
-    if (w != p.Source->Width() || h != p.Source->Height() || picture.FullWidth != 0 ||
-        pw != a.Width || ph != a.Height || a.Left < 0 || a.Top < 0 || a.Left + a.Width > w ||
-        a.Top + a.Height > h)
+    if (w != p.Source->Width || h != p.Source->Height || picture.FullWidth != 0 || pw != a.Width ||
+        ph != a.Height || a.Left < 0 || a.Top < 0 || a.Left + a.Width > w || a.Top + a.Height > h)
         return false;
     const int64_t stride = (int64_t(w) * 3 + 3) / 4 * 4,
                   patchStride = (int64_t(pw) * 3 + 3) / 4 * 4;
@@ -319,16 +386,14 @@ void StartAnimation() {
     Player& p = P();
     const PictureRecord& what = Shown().Record();
     GraphScreenClass& v = *TheViewer;
-    if (!v.PaneWindow || what.Name.empty() || what.Result.IsFailed() ||
-        (what.Kind != PictureKinds::Gif && what.Kind != PictureKinds::Webp))
+    if (!v.PaneWindow || what.Name.empty() || what.Result.IsFailed() || !MayAnimate(what.Kind))
         return;
     p.Request = v.Request(what.Name, what.Kind);
     p.On = true;
     p.Paused = false;
-    p.Opened = false;
     p.Frame = 0;
     p.Plays = 1;
-    p.Ready = p.Due = false;
+    p.Ready = p.Due = p.Timed = false;
     p.TimerStart = WinGetCurrentTime(AnchorBlock); // the first frame is shown from now
     StartJob();
 }
@@ -343,7 +408,7 @@ void StopAnimation() {
     ++p.JobNumber; // a frame already posted finds nothing to show
     if (p.On && TheViewer && TheViewer->PaneWindow)
         WinStopTimer(AnchorBlock, TheViewer->PaneWindow, ids::AnimationTimer);
-    p.On = p.Paused = p.Ready = p.Due = false;
+    p.On = p.Paused = p.Ready = p.Due = p.Timed = false;
     p.Source.reset();
     p.Patch.reset();
 }
@@ -358,7 +423,7 @@ bool PauseOrResumeAnimation() {
         WinStopTimer(AnchorBlock, TheViewer->PaneWindow, ids::AnimationTimer);
     } else if (p.Due && p.Ready) {
         ShowNext();
-    } else if (!p.Due && p.Opened) {
+    } else if (!p.Due && p.Timed) {
         ArmTimer(p.TimerLeft);
     }
     return true;
@@ -385,8 +450,9 @@ void AnimationFrameReady(MPARAM job) {
     if (p.Frame == 0 && p.Plays == 1 && !p.Due) {
         // The first frame's delay is known now; it counts from when it was shown.
         const int32_t gone = int32_t(WinGetCurrentTime(AnchorBlock) - p.TimerStart);
-        p.TimerLeft = ShownDelay(p.ShownFrameDelay);
-        if (!p.Paused) ArmTimer(p.TimerLeft - gone);
+        p.TimerLeft = ShownDelay(p.ShownFrameDelay) - gone;
+        p.Timed = true;
+        if (!p.Paused) ArmTimer(p.TimerLeft);
         return;
     }
     if (p.Due && !p.Paused) ShowNext();
