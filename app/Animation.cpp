@@ -125,15 +125,19 @@ class WebpSource final : public CanvasFrames<WebpFrames> {
     }
     int32_t DelayMs() const override { return Delay; }
     int32_t Plays() const override { return F.LoopCount(); }
+    // The reader ends at a damaged frame too: the end is all frames composed.
+    bool End() const override { return Composed >= F.FrameCount(); }
 
   private:
     LoadResult Step() override {
         const int32_t before = F.TimestampMs();
         const LoadResult r = F.Next();
         Delay = F.TimestampMs() - before;
+        if (r.IsDone()) ++Composed;
         return r;
     }
     int32_t Delay = 0;
+    int32_t Composed = 0;
 };
 
 // AVIF and JPEG XL: every frame is a whole picture, upright.
@@ -215,8 +219,8 @@ struct Player {
     // The job's result, read once it has posted.
     JobEnd Ended = JobEnd::Frame;
     std::string Reason;
-    std::unique_ptr<PictureBuffer>
-        Patch; // the changed area of the next frame, as the picture holds it
+    // The changed area of the next frame, as the picture holds it.
+    std::unique_ptr<PictureBuffer> Patch;
     FrameArea Area;
     int32_t NextDelay = 0; // the next frame's own delay
     bool Ready = false;    // the next frame waits in Patch

@@ -255,12 +255,12 @@ void PaneCreated(HWND hwnd) {
 }
 
 // On the picture, outside a slide show: a click pauses or resumes an animation.
-bool ClickPauses(POINTL p) {
+void ClickPauses(POINTL p) {
     GraphScreenClass& v = *TheViewer;
-    if (v.IsListEmpty() || v.SlideShowOn || !v.ShowsPicture()) return false;
+    if (v.IsListEmpty() || v.SlideShowOn || !v.ShowsPicture()) return;
     const RECTL r = v.PictureRectInPane();
-    return p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop &&
-           PauseOrResumeAnimation();
+    if (p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop)
+        PauseOrResumeAnimation();
 }
 
 // Ctrl+wheel: steps of Scale Up (up > 0) or Scale Down, keeping the picture
@@ -316,8 +316,8 @@ MRESULT PaneMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK: // the second press of a quick pair drags as well
         if (!CanPanAt(p)) {
-            if (ClickPauses(p)) return MRFROMLONG(TRUE);
-            break;
+            ClickPauses(p);
+            break; // the default activates the window as before
         }
         Pan = PanState{true, p, v.ScrollX, v.ScrollY};
         WinSetCapture(HWND_DESKTOP, hwnd);

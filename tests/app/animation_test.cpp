@@ -327,32 +327,60 @@ TEST_F(Animation, APictureDecodedAheadShowsItsFirstFrameAndThenPlays) {
     EXPECT_TRUE(Shows([](int, int) { return Green; }));
 }
 
+// Three frames of noise, 100 ms each, the third one damaged: a GIF cut in
+// it, a WebP with its coded data overwritten.
 TEST_F(Animation, ADamagedFrameStopsAtTheLastGoodOneWithItsMessage) {
-    const std::string whole = T.Path("whole.gif");
-    std::vector<GifFrame> frames;
-    for (int i = 0; i < 3; ++i) {
-        std::vector<uint8_t> noise(64 * 64);
-        uint32_t seed = 12345u + uint32_t(i);
-        for (uint8_t& n : noise) {
+    auto noise = [](int frame) {
+        std::vector<uint8_t> indexes(64 * 64);
+        uint32_t seed = 12345u + uint32_t(frame);
+        for (uint8_t& n : indexes) {
             seed = seed * 1103515245u + 12345u;
             n = uint8_t((seed >> 16) % 3);
         }
-        frames.push_back(Frame(0, 0, 64, 64, noise));
+        return indexes;
+    };
+    const uint32_t colours[] = {Red, Green, Blue};
+    std::vector<GifFrame> gifFrames;
+    std::vector<std::vector<uint8_t>> webpFrames;
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> n = noise(i);
+        gifFrames.push_back(Frame(0, 0, 64, 64, n));
+        webpFrames.push_back(Rgba(
+            64, 64, [&](int x, int y) { return 0xFF000000 | colours[n[size_t(y * 64 + x)]]; }));
     }
-    WriteGif(whole, 64, 64, {Red, Green, Blue, 0xFFFFFF}, frames, 0);
-    std::filesystem::copy_file(whole, T.Path("cut.gif"));
-    const std::string cut = T.Path("cut.gif");
-    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 200);
-    Open({cut});
-    EXPECT_TRUE(Shown().Result().IsDone());
-    Wait(100);
-    const Look second = Screen();
-    Wait(100);
-    EXPECT_FALSE(QueryAnimation().Playing);
-    EXPECT_EQ(Shown().Result().Status, LoadStatus::Partial);
-    EXPECT_FALSE(Shown().Result().Reason.empty());
-    EXPECT_EQ(QueryAnimation().Frame, 1);
-    EXPECT_TRUE(Shows([&](int x, int y) { return second.At(x, y); })) << "the second frame stays";
+    const std::string gif = T.Path("cut.gif");
+    WriteGif(gif, 64, 64, {Red, Green, Blue, 0xFFFFFF}, gifFrames, 0);
+    std::filesystem::resize_file(gif, std::filesystem::file_size(gif) - 200);
+    const std::string webp = T.Path("damaged.webp");
+    WriteAnimatedWebp(webp, 64, 64, webpFrames);
+    {
+        std::fstream f(webp, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+        size_t at = 0;
+        for (int i = 0; i < 3; ++i)
+            at = bytes.find("ANMF", at + 1);
+        ASSERT_NE(at, std::string::npos);
+        // Past the frame's header and its VP8L header: the coded picture.
+        f.seekp(std::streamoff(at + 8 + 16 + 8 + 5));
+        f.write(std::string(40, '\xFF').data(), 40);
+    }
+    Open({gif, webp});
+    for (const std::string& file : {gif, webp}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(Name(), file);
+        EXPECT_TRUE(Shown().Result().IsDone());
+        const Look first = Screen();
+        Wait(100);
+        const Look second = Screen();
+        EXPECT_FALSE(Shows([&](int x, int y) { return first.At(x, y); })) << "a second frame";
+        Wait(100);
+        EXPECT_FALSE(QueryAnimation().Playing);
+        EXPECT_EQ(Shown().Result().Status, LoadStatus::Partial);
+        EXPECT_FALSE(Shown().Result().Reason.empty());
+        EXPECT_EQ(QueryAnimation().Frame, 1);
+        EXPECT_TRUE(Shows([&](int x, int y) { return second.At(x, y); })) << "the second stays";
+        Run("key PageDown\nidle\n");
+    }
 }
 
 // A transparent GIF and WebP: the area without colour shows the pane's.
