@@ -383,6 +383,58 @@ TEST_F(Animation, ADamagedFrameStopsAtTheLastGoodOneWithItsMessage) {
     }
 }
 
+// Flat frames through lossy coders: every pixel near the colour.
+::testing::AssertionResult Near(uint32_t shown, uint32_t colour) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int(shown >> shift & 0xFF) - int(colour >> shift & 0xFF)) > 16)
+            return ::testing::AssertionFailure() << std::hex << shown << " is not near " << colour;
+    return ::testing::AssertionSuccess();
+}
+
+// AVIF and JPEG XL frames are whole pictures: red, green, blue, 100 ms each,
+// an image sequence from avifenc, an animation cjxl made of a GIF.
+TEST_F(Animation, AvifAndJpegXlAnimationsStepWholeFrames) {
+    const uint32_t colours[] = {Red, Green, Blue};
+    std::vector<std::string> avifenc = {"/usr/bin/avifenc", "-s", "10", "--fps", "10"};
+    std::vector<GifFrame> frames;
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> rgba =
+            Rgba(16, 16, [&](int, int) { return 0xFF000000 | colours[i]; });
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = image.height = 16;
+        image.format = PNG_FORMAT_RGBA;
+        const std::string png = T.Path("frame" + std::to_string(i) + ".png");
+        ASSERT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, rgba.data(), 0, nullptr));
+        avifenc.push_back(png);
+        frames.push_back(Frame(0, 0, 16, 16, std::vector<uint8_t>(256, uint8_t(i))));
+    }
+    const std::string avif = T.Path("a.avif"), gif = T.Path("source.gif"), jxl = T.Path("b.jxl");
+    avifenc.insert(avifenc.end(), {"-o", avif});
+    ASSERT_EQ(RunProgram(avifenc, T.Path("enc.out"), T.Path("enc.err")).code, 0);
+    WriteGif(gif, 16, 16, {Red, Green, Blue}, frames, 0);
+    ASSERT_EQ(RunProgram({"/usr/bin/cjxl", gif, jxl}, T.Path("enc.out"), T.Path("enc.err")).code,
+              0);
+    Open({avif, jxl});
+    for (const std::string& file : {avif, jxl}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(Name(), file);
+        const struct {
+            int WaitMs;
+            uint32_t Colour;
+        } steps[] = {{0, Red}, {99, Red}, {1, Green}, {100, Blue}, {100, Red}};
+        for (const auto& step : steps) {
+            Wait(step.WaitMs);
+            const Look l = Screen();
+            for (int y = 0; y < l.H; y += 5)
+                for (int x = 0; x < l.W; x += 5)
+                    ASSERT_TRUE(Near(l.At(x, y), step.Colour)) << "after " << step.WaitMs;
+        }
+        EXPECT_TRUE(QueryAnimation().Playing) << "both loop forever";
+        Run("key PageDown\nidle\n");
+    }
+}
+
 // A transparent GIF and WebP: the area without colour shows the pane's.
 TEST_F(Animation, ADroppedColourRecomposesTransparencyAndDecodesAheadAgain) {
     GifFrame f = Frame(0, 0, 4, 4, {0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0});
