@@ -179,7 +179,7 @@ TEST_F(Animation, AGifStepsFrameByFrameOnTheVirtualClock) {
 }
 
 TEST_F(Animation, AWebpStepsFrameByFrameAsLibwebpDecodesIt) {
-    const int w = 12, h = 8;
+    constexpr int w = 12, h = 8;
     const std::string path = T.Path("anim.webp");
     WriteAnimatedWebp(
         path, w, h,
@@ -190,7 +190,7 @@ TEST_F(Animation, AWebpStepsFrameByFrameAsLibwebpDecodesIt) {
     const std::vector<std::vector<uint32_t>> lib = LibWebpFrames(path, Grey);
     ASSERT_EQ(lib.size(), 3u);
     auto frame = [&](size_t i) -> Picture {
-        return [&lib, i, w](int x, int y) { return lib[i][size_t(y) * w + size_t(x)]; };
+        return [&lib, i](int x, int y) { return lib[i][size_t(y) * w + size_t(x)]; };
     };
     Open({"-c", GreyOption, path});
     const std::vector<Step> steps = {
