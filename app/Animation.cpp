@@ -410,7 +410,8 @@ void StopAnimation() {
         p.JobRunning = false;
     }
     ++p.JobNumber; // a frame already posted finds nothing to show
-    if (p.On && TheViewer && TheViewer->PaneWindow)
+    // Also after a last frame: its timer must not reach the next player.
+    if (TheViewer && TheViewer->PaneWindow)
         WinStopTimer(AnchorBlock, TheViewer->PaneWindow, ids::AnimationTimer);
     p.On = p.Paused = p.Ready = p.Due = p.Timed = false;
     p.Source.reset();
@@ -440,7 +441,7 @@ void AnimationFrameReady(MPARAM job) {
     p.JobRunning = false;
     switch (p.Ended) {
     case JobEnd::Last:
-        p.On = false; // the last frame stays
+        StopAnimation(); // the last frame stays
         return;
     case JobEnd::Broken:
         StopAnimation();

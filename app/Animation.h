@@ -1,7 +1,9 @@
 #pragma once
-// The shown picture plays when it is an animated GIF or WebP: a loader thread
-// composes the frame after the one shown, the pane's timer shows it once the
-// shown frame's delay is over, and only what it changed is repainted.
+// The shown picture plays when it is an animated GIF, WebP, AVIF or JPEG XL:
+// a loader thread composes the frame after the one shown, the pane's timer
+// shows it once the shown frame's delay is over, and only what it changed is
+// repainted (the frame's rectangle as scaled into the pane; the whole pane where
+// a reduced copy is drawn).
 //
 // The shown picture's owner starts the player for every picture it shows;
 // showing another stops it and cancels its job.
