@@ -2,6 +2,7 @@
 // handler and the pane procedure.
 #include "app/MainWindow.h"
 
+#include "app/Animation.h"
 #include "app/GraphScreen.h"
 #include "app/SavedSettings.h"
 #include "app/Settings.h"
@@ -168,6 +169,12 @@ void Command(HWND hwnd, ULONG id) {
     case ids::CmdStop:
         StopSlideShow();
         break;
+    case ids::CmdSpace:
+        if (v.SlideShowOn)
+            StopSlideShow();
+        else
+            PauseOrResumeAnimation();
+        break;
     case ids::CmdExit:
         SaveSettings();
         WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
@@ -244,6 +251,16 @@ void PaneCreated(HWND hwnd) {
     // From here on a fit measures the pane itself, so the first WM_SIZE fits the
     // picture to the pane as it really is.
     v.PaneWindow = hwnd;
+    StartAnimation(); // its timer and frames are the pane's
+}
+
+// On the picture, outside a slide show: a click pauses or resumes an animation.
+void ClickPauses(POINTL p) {
+    GraphScreenClass& v = *TheViewer;
+    if (v.IsListEmpty() || v.SlideShowOn || !v.ShowsPicture()) return;
+    const RECTL r = v.PictureRectInPane();
+    if (p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop)
+        PauseOrResumeAnimation();
 }
 
 // Ctrl+wheel: steps of Scale Up (up > 0) or Scale Down, keeping the picture
@@ -298,7 +315,10 @@ MRESULT PaneMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK: // the second press of a quick pair drags as well
-        if (!CanPanAt(p)) break;
+        if (!CanPanAt(p)) {
+            ClickPauses(p);
+            break; // the default activates the window as before
+        }
         Pan = PanState{true, p, v.ScrollX, v.ScrollY};
         WinSetCapture(HWND_DESKTOP, hwnd);
         ShowHand();
@@ -346,7 +366,17 @@ void PresParamChanged(HWND hwnd, MPARAM mp1) {
                               QPF_NOINHERIT))
             BkColor = colour;
         v.BkColorDefined = true;
+        v.Background = uint32_t(BkColor) & 0xFFFFFF;
         DropDecodedAhead();
+        // Transparency composed on the old colour is decoded again on the new.
+        const PictureKinds kind = Shown().Record().Kind;
+        const bool composed =
+            kind != PictureKinds::Jpeg && kind != PictureKinds::Png && kind != PictureKinds::Bmp;
+        if (composed && !v.IsListEmpty() && !Shown().Name().empty()) {
+            const LoadJob cancelled = CancelBackgroundLoad();
+            ShowCurrentPicture({.Refit = false, .CancelledBefore = cancelled});
+            return;
+        }
     }
     v.Invalidate();
 }
@@ -479,6 +509,12 @@ MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return PaneMouse(hwnd, msg, mp1, mp2);
     case ids::ReduceStep:
         Shown().BuildReducedCopy(hwnd);
+        return nullptr;
+    case ids::AnimationFrame:
+        AnimationFrameReady(mp1);
+        return nullptr;
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) == ids::AnimationTimer) AnimationTimerDue();
         return nullptr;
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -1,6 +1,7 @@
 // The shown picture's owner, and the one way to show the current element.
 #include "app/ShownPicture.h"
 
+#include "app/Animation.h"
 #include "app/GraphScreen.h"
 #include "app/SlideShow.h"
 
@@ -41,6 +42,7 @@ void ShownPicture::Told(bool lines) {
 void ShownPicture::Loaded(PictureRecord record, bool lines) {
     What = std::move(record);
     Told(lines);
+    StartAnimation();
 }
 
 void ShownPicture::Exchange(PictureBuffer& buffer, ReducedCopy& copy, PictureRecord& record,
@@ -49,6 +51,17 @@ void ShownPicture::Exchange(PictureBuffer& buffer, ReducedCopy& copy, PictureRec
     Copy.Swap(copy);
     std::swap(What, record);
     Told(lines);
+    StartAnimation();
+}
+
+void ShownPicture::PixelsChanged() {
+    Copy.Clear();
+    What.Generation = 0;
+}
+
+void ShownPicture::FrameBroken(const std::string& reason) {
+    What.Result = LoadResult::Partial(reason);
+    What.Generation = 0;
 }
 
 void ShownPicture::MoveInto(PictureBuffer& block) {
@@ -78,6 +91,7 @@ void ShownPicture::BuildReducedCopy(HWND pane) {
 }
 
 void ShownPicture::Clear() {
+    StopAnimation();
     What = {};
     Copy.Clear();
     Refusal.clear();

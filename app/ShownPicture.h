@@ -74,6 +74,14 @@ class ShownPicture {
     // caller keeps the block it leaves. Record and reduced copy stay.
     void MoveInto(PictureBuffer& block);
 
+    // An animation's frame changed the shown pixels in place: the reduced
+    // copy is made again, and the picture is not kept for showing again as it
+    // is (its first frame would not be there).
+    void PixelsChanged();
+    // A frame after the first was damaged: the last good frame stays, with
+    // the pane's one-line message.
+    void FrameBroken(const std::string& reason);
+
     // The pane's paint: what it draws (the reduced copy once built, the
     // picture meanwhile), then what the window system said of it.
     const PictureBuffer& ToDraw(HWND pane);

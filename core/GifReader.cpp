@@ -130,10 +130,16 @@ LoadResult GifFrames::Next() {
             int code = 0;
             GifByteType* block = nullptr;
             if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return stop(Reason(gif->Error));
+            bool looping = false;
             for (bool first = true; block; first = false) {
                 // A graphic control extension's first sub-block, after its length byte.
                 if (first && code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4)
                     DGifExtensionToGCB(block[0], block + 1, &control);
+                // The application block NETSCAPE2.0, then a sub-block 1, count (16-bit).
+                if (first && code == APPLICATION_EXT_FUNC_CODE && block[0] == 11)
+                    looping = std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0;
+                else if (looping && !first && block[0] >= 3 && block[1] == 1)
+                    Loops = block[2] | block[3] << 8;
                 if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return stop(Reason(gif->Error));
             }
             continue;
@@ -159,6 +165,10 @@ LoadResult GifFrames::Next() {
     }
     const int transparent = control.TransparentColor;
 
+    const bool clears =
+        LastDisposal == DISPOSE_BACKGROUND || (LastDisposal == DISPOSE_PREVIOUS && !Saved.empty());
+    const FrameArea disposed =
+        clears ? FrameArea{LastLeft, LastTop, LastWidth, LastHeight} : FrameArea{};
     Dispose(); // the previous frame's disposal comes before this one is drawn
     // The part of the frame on the canvas; the rest is decoded and dropped.
     const int32_t x0 = std::min(fl, CanvasWidth), y0 = std::min(ft, CanvasHeight);
@@ -170,6 +180,7 @@ LoadResult GifFrames::Next() {
     LastWidth = x1 - x0;
     LastHeight = y1 - y0;
     LastDisposal = control.DisposalMode;
+    Area = disposed.Union({x0, y0, LastWidth, LastHeight});
     Saved.clear();
     if (LastDisposal == DISPOSE_PREVIOUS && LastWidth > 0 && LastHeight > 0) {
         Saved.resize(size_t(LastWidth) * size_t(LastHeight) * 4);

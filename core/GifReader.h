@@ -1,6 +1,7 @@
 #pragma once
 // GIF reader (giflib): the first frame composed on its canvas; the frames
 // class composes one frame after another for a later player.
+#include "core/FrameArea.h"
 #include "core/LoadRequest.h"
 #include "core/LoadResult.h"
 #include "core/PictureBuffer.h"
@@ -41,6 +42,10 @@ class GifFrames {
     int32_t FramesRead() const { return Frames; }
     int32_t DelayMs() const { return Delay; } // the last frame's, as the file gives it
     const uint8_t* Canvas() const { return Pixels.data(); } // Width × Height × 4, top row first
+    // What the last frame changed: its rectangle and the one its predecessor's disposal cleared.
+    const FrameArea& Changed() const { return Area; }
+    // The NETSCAPE extension's repeat count (0: forever) once read, -1 without one.
+    int32_t LoopCount() const { return Loops; }
 
   private:
     struct File;
@@ -56,6 +61,8 @@ class GifFrames {
     bool AtEnd = false;
     int32_t Frames = 0;
     int32_t Delay = 0;
+    int32_t Loops = -1;
+    FrameArea Area;
     void Dispose();
 };
 

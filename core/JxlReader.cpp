@@ -30,6 +30,7 @@ struct JxlFrames::State {
     JxlBasicInfo Info{};
     SampleTransfer Transfer = SampleTransfer::Sdr;
     bool Opened = false;
+    bool Last = false;
     double Seconds = 0;
     ~State() {
         if (Decoder) JxlDecoderDestroy(Decoder);
@@ -107,6 +108,14 @@ bool JxlFrames::Animated() const {
     return S->Info.have_animation;
 }
 
+bool JxlFrames::End() const {
+    return S->Last;
+}
+
+int32_t JxlFrames::LoopCount() const {
+    return int32_t(std::min<uint32_t>(S->Info.animation.num_loops, INT32_MAX));
+}
+
 double JxlFrames::FrameSeconds() const {
     return S->Seconds;
 }
@@ -132,8 +141,9 @@ LoadResult JxlFrames::Next(PictureBuffer& picture) {
         if (s == JXL_DEC_FRAME) {
             JxlFrameHeader header{};
             S->Seconds = 0;
-            if (info.have_animation && info.animation.tps_numerator > 0 &&
-                JxlDecoderGetFrameHeader(d, &header) == JXL_DEC_SUCCESS)
+            const bool known = JxlDecoderGetFrameHeader(d, &header) == JXL_DEC_SUCCESS;
+            S->Last = known && header.is_last;
+            if (known && info.have_animation && info.animation.tps_numerator > 0)
                 S->Seconds = double(header.duration) * info.animation.tps_denominator /
                              info.animation.tps_numerator;
         } else if (s == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {

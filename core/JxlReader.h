@@ -28,6 +28,9 @@ class JxlFrames {
 
     LoadResult Open(); // the file and its basic information, within the budget
     bool Animated() const;
+    // The frame Next decoded last is the file's last.
+    bool End() const;
+    int32_t LoopCount() const; // plays in all, 0: forever
     // The duration of the frame Next decoded last, in seconds.
     double FrameSeconds() const;
     LoadResult Next(PictureBuffer& picture);

@@ -132,8 +132,25 @@ LoadResult WebpFrames::Open(std::vector<uint8_t> data, const LoadRequest& reques
     Anim = std::make_unique<Decoder>();
     Anim->Anim = WebPAnimDecoderNew(&whole, &options);
     if (!Anim->Anim) return LoadResult::Failed("damaged WebP animation");
+    WebPAnimInfo info;
+    if (WebPAnimDecoderGetInfo(Anim->Anim, &info)) Loops = int32_t(info.loop_count & 0xFFFF);
     Count = int32_t(std::min<int64_t>(frames, INT32_MAX));
     return LoadResult::Done();
+}
+
+// Frame number's rectangle on the canvas (1 is the first), and whether it is
+// cleared to transparent before the next frame.
+FrameArea WebpFrames::FrameRect(int32_t number, bool* disposes) const {
+    WebPIterator it;
+    FrameArea a;
+    if (!WebPDemuxGetFrame(WebPAnimDecoderGetDemuxer(Anim->Anim), number, &it)) return a;
+    a.Left = std::clamp(it.x_offset, 0, CanvasWidth);
+    a.Top = std::clamp(it.y_offset, 0, CanvasHeight);
+    a.Width = std::clamp(it.width, 0, CanvasWidth - a.Left);
+    a.Height = std::clamp(it.height, 0, CanvasHeight - a.Top);
+    if (disposes) *disposes = it.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND;
+    WebPDemuxReleaseIterator(&it);
+    return a;
 }
 
 LoadResult WebpFrames::Next() {
@@ -148,6 +165,10 @@ LoadResult WebpFrames::Next() {
         return LoadResult::Failed("damaged WebP frame " + std::to_string(Shown + 1));
     }
     ++Shown;
+    Area = FrameRect(Shown, nullptr);
+    bool cleared = false;
+    const FrameArea before = Shown > 1 ? FrameRect(Shown - 1, &cleared) : FrameArea{};
+    if (cleared) Area = Area.Union(before);
     Pixels = canvas;
     Timestamp = timestamp;
     return LoadResult::Done();

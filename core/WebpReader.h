@@ -1,6 +1,7 @@
 #pragma once
 // WebP reader (libwebp; libwebpdemux for animation): a still picture, or the
 // first frame of an animation composed on its canvas.
+#include "core/FrameArea.h"
 #include "core/LoadRequest.h"
 #include "core/LoadResult.h"
 #include "core/PictureBuffer.h"
@@ -35,12 +36,17 @@ class WebpFrames {
     bool End() const { return Shown >= Count; }
     int32_t TimestampMs() const { return Timestamp; } // when the last frame ends
     const uint8_t* Canvas() const { return Pixels; }  // Width × Height × 4, top row first
+    // What the last frame changed: its rectangle and the one its predecessor's disposal cleared.
+    const FrameArea& Changed() const { return Area; }
+    int32_t LoopCount() const { return Loops; } // plays in all, 0: forever
 
   private:
     struct Decoder;
     std::vector<uint8_t> Data;
     std::unique_ptr<Decoder> Anim;
-    int32_t CanvasWidth = 0, CanvasHeight = 0, Count = 0, Shown = 0, Timestamp = 0;
+    int32_t CanvasWidth = 0, CanvasHeight = 0, Count = 0, Shown = 0, Timestamp = 0, Loops = 0;
+    FrameArea Area;
+    FrameArea FrameRect(int32_t number, bool* disposes) const;
     const uint8_t* Pixels = nullptr;
 };
 

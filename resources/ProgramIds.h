@@ -30,6 +30,8 @@ inline constexpr uint32_t CmdKeyRight = 12105;
 inline constexpr uint32_t CmdKeyUp = 12106; // scroll a picture taller than the pane
 inline constexpr uint32_t CmdKeyDown = 12107;
 inline constexpr uint32_t CmdEscape = 12108; // leaves full screen, else nothing
+// Space: stops a running slide show, else pauses or resumes an animation.
+inline constexpr uint32_t CmdSpace = 12109;
 
 // Windows of the main layout and the toolbar.
 inline constexpr uint32_t MainFrameId = 11000;
@@ -57,5 +59,9 @@ inline constexpr uint32_t LoadFinished = 4097;
 inline constexpr uint32_t SlideShowTimer = 32766;
 // The pane's own message (WM_USER + 2): build on the reduced copy of the picture.
 inline constexpr uint32_t ReduceStep = 4098;
+// The animation's loader thread to the pane (WM_USER + 3): the next frame is
+// composed; and the pane's timer that shows it.
+inline constexpr uint32_t AnimationFrame = 4099;
+inline constexpr uint32_t AnimationTimer = 32765;
 
 } // namespace qel::ids

@@ -15,7 +15,7 @@ const ACCEL Accelerators[] = {
     {AF_VIRTUALKEY, VK_PAGEUP, ids::CmdPrevious},
     {AF_VIRTUALKEY, VK_PAGEDOWN, ids::CmdNext},
     {AF_CHAR | AF_CONTROL, 'r', ids::CmdPlay},
-    {AF_CHAR, ' ', ids::CmdStop},
+    {AF_CHAR, ' ', ids::CmdSpace},
     {AF_CHAR | AF_CONTROL, 'f', ids::CmdFullScreen},
     {AF_CHAR | AF_CONTROL, 'd', ids::CmdNext},
     {AF_CHAR | AF_CONTROL, 's', ids::CmdPrevious},

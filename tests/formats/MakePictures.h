@@ -24,6 +24,7 @@ struct GifFrame {
     bool Interlace = false;
     int Transparent = NO_TRANSPARENT_COLOR;
     int Disposal = DISPOSAL_UNSPECIFIED;
+    int Delay = 10; // hundredths of a second
 };
 
 inline GifFrame Frame(int left, int top, int width, int height, std::vector<uint8_t> indexes) {
@@ -48,8 +49,10 @@ inline ColorMapObject* GifMap(const std::vector<uint32_t>& colours) {
     return map;
 }
 
+// loops: the NETSCAPE extension's repeat count (0: forever), -1 for none.
 inline void WriteGif(const std::string& path, int width, int height,
-                     const std::vector<uint32_t>& global, const std::vector<GifFrame>& frames) {
+                     const std::vector<uint32_t>& global, const std::vector<GifFrame>& frames,
+                     int loops = -1) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     if (!gif) throw std::runtime_error("EGifOpenFileName");
@@ -57,8 +60,15 @@ inline void WriteGif(const std::string& path, int width, int height,
     ColorMapObject* map = global.empty() ? nullptr : GifMap(global);
     bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
     GifFreeMapObject(map);
+    if (loops >= 0) {
+        const GifByteType count[3] = {1, GifByteType(loops), GifByteType(loops >> 8)};
+        ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+             EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
+             EGifPutExtensionBlock(gif, 3, count) == GIF_OK &&
+             EGifPutExtensionTrailer(gif) == GIF_OK;
+    }
     for (const GifFrame& f : frames) {
-        GraphicsControlBlock gcb{f.Disposal, false, 10, f.Transparent};
+        GraphicsControlBlock gcb{f.Disposal, false, f.Delay, f.Transparent};
         GifByteType ext[4];
         EGifGCBToExtension(&gcb, ext);
         ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
@@ -106,18 +116,22 @@ inline void WriteWebp(const std::string& path, int width, int height,
     WebPFree(out);
 }
 
-// Lossless frames of the full canvas, 100 ms each.
+// Lossless frames of the full canvas, 100 ms each unless durations (ms) say;
+// loops: plays in all, 0 forever.
 inline void WriteAnimatedWebp(const std::string& path, int width, int height,
-                              const std::vector<std::vector<uint8_t>>& frames) {
+                              const std::vector<std::vector<uint8_t>>& frames,
+                              const std::vector<int>& durations = {}, int loops = 0) {
     WebPAnimEncoderOptions options;
     WebPAnimEncoderOptionsInit(&options);
+    options.anim_params.loop_count = loops;
     WebPAnimEncoder* enc = WebPAnimEncoderNew(width, height, &options);
     WebPConfig config;
     WebPConfigInit(&config);
     config.lossless = 1;
     int timestamp = 0;
     bool ok = enc != nullptr;
-    for (const std::vector<uint8_t>& rgba : frames) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::vector<uint8_t>& rgba = frames[i];
         WebPPicture pic;
         WebPPictureInit(&pic);
         pic.width = width;
@@ -126,7 +140,7 @@ inline void WriteAnimatedWebp(const std::string& path, int width, int height,
         ok = ok && WebPPictureImportRGBA(&pic, rgba.data(), width * 4) &&
              WebPAnimEncoderAdd(enc, &pic, timestamp, &config);
         WebPPictureFree(&pic);
-        timestamp += 100;
+        timestamp += i < durations.size() ? durations[i] : 100;
     }
     ok = ok && WebPAnimEncoderAdd(enc, nullptr, timestamp, &config);
     WebPData data;
