@@ -50,6 +50,18 @@ TEST(HostileFiles, EachStaysWithinTheBudget) {
          t.File("declared.tif", hostile::GreyTiff(40000, 40000, 40000, 0)), 2, "too large"},
         {"TIFF whose strips point past the end",
          t.File("strips.tif", hostile::GreyTiff(2000, 2000, 16, 0)), 2, ""},
+        {"AVIF declaring 2.5 gigapixels in 233 bytes",
+         t.File("declared.avif", hostile::DeclaredIso(true, 50000, 50000)), 2, ""},
+        {"HEIF declaring 2.5 gigapixels in 252 bytes",
+         t.File("declared.heic", hostile::DeclaredIso(false, 50000, 50000)), 2, "too large"},
+        {"JPEG XL declaring 2.5 gigapixels in 100 bytes",
+         t.File("declared.jxl", hostile::DeclaredJxl(50000, 50000)), 2, "too large"},
+        {"GIF of 10,000 frames beyond its 16 x 16 screen",
+         t.File("offscreen.gif", hostile::OffScreenGif(16, 16, 65000, 65000, 10'000)), 0, ""},
+        {"WebP animation whose frame lies beyond its canvas",
+         t.File("offcanvas.webp", hostile::OffCanvasWebp(16, 16, 60000, 60000)), 2, ""},
+        {"JPEG XL animation of 1,000 frames beyond its canvas",
+         t.File("offcanvas.jxl", hostile::OffCanvasJxl(16, 16, 1 << 20, -(1 << 20), 1000)), 0, ""},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
