@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -39,7 +40,8 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 }
 
 // The library's decode of path to RGB (or, where it has no RGB, RGBA) samples
-// in out; false when it fails.
+// in memory of its own, allocated afresh as each load of the reader's is
+// (out keeps a pixel of it); false when it fails.
 using LibraryDecode = bool (*)(const std::string& path, int threads, std::vector<uint8_t>& out);
 
 bool WebpDecode(const std::string& path, int, std::vector<uint8_t>& out) {
@@ -50,7 +52,7 @@ bool WebpDecode(const std::string& path, int, std::vector<uint8_t>& out) {
         int w = 0, h = 0;
         uint8_t* rgb = WebPDecodeRGB(data.data(), data.size(), &w, &h);
         if (!rgb) return false;
-        out.assign(rgb, rgb + size_t(w) * h * 3);
+        out.assign(rgb, rgb + 3); // a pixel to look at: no copy the library would not make
         WebPFree(rgb);
         return true;
     }
@@ -66,7 +68,7 @@ bool WebpDecode(const std::string& path, int, std::vector<uint8_t>& out) {
     int timestamp = 0;
     const bool ok = WebPAnimDecoderGetInfo(anim, &info) &&
                     WebPAnimDecoderGetNext(anim, &canvas, &timestamp) && canvas;
-    if (ok) out.assign(canvas, canvas + size_t(info.canvas_width) * info.canvas_height * 4);
+    if (ok) out.assign(canvas, canvas + 4);
     WebPAnimDecoderDelete(anim);
     return ok;
 }
@@ -83,7 +85,7 @@ bool AvifDecode(const std::string& path, int threads, std::vector<uint8_t>& out)
         rgb.depth = 8;
         avifRGBImageAllocatePixels(&rgb);
         ok = avifImageYUVToRGB(image, &rgb) == AVIF_RESULT_OK;
-        if (ok) out.assign(rgb.pixels, rgb.pixels + size_t(rgb.rowBytes) * rgb.height);
+        if (ok) out.assign(rgb.pixels, rgb.pixels + 3);
         avifRGBImageFreePixels(&rgb);
     }
     avifImageDestroy(image);
@@ -106,7 +108,7 @@ bool HeifDecode(const std::string& path, int threads, std::vector<uint8_t>& out)
         const uint8_t* p = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
         const int h = heif_image_get_height(image, heif_channel_interleaved);
         ok = p != nullptr;
-        if (ok) out.assign(p, p + size_t(stride) * h);
+        if (ok) out.assign(p + size_t(stride) * (h - 1), p + size_t(stride) * (h - 1) + 3);
     }
     if (image) heif_image_release(image);
     if (handle) heif_image_handle_release(handle);
@@ -123,16 +125,18 @@ bool JxlDecode(const std::string& path, int threads, std::vector<uint8_t>& out) 
     JxlDecoderSetInput(d, data.data(), data.size());
     JxlDecoderCloseInput(d);
     const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    std::unique_ptr<uint8_t[]> rgb;
     bool ok = false;
     for (;;) {
         const JxlDecoderStatus s = JxlDecoderProcessInput(d);
         if (s == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
             size_t size = 0;
             JxlDecoderImageOutBufferSize(d, &format, &size);
-            out.resize(size);
-            JxlDecoderSetImageOutBuffer(d, &format, out.data(), out.size());
+            rgb = std::make_unique_for_overwrite<uint8_t[]>(size);
+            JxlDecoderSetImageOutBuffer(d, &format, rgb.get(), size);
         } else {
             ok = s == JXL_DEC_FULL_IMAGE;
+            if (ok) out.assign(rgb.get(), rgb.get() + 3);
             break;
         }
     }
@@ -148,8 +152,10 @@ bool TiffDecode(const std::string& path, int, std::vector<uint8_t>& out) {
     uint32_t w = 0, h = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    out.resize(size_t(w) * h * 4);
-    const bool ok = TIFFReadRGBAImage(tif, w, h, reinterpret_cast<uint32_t*>(out.data()), 0) != 0;
+    auto* raster = static_cast<uint32_t*>(_TIFFmalloc(tmsize_t(w) * h * 4));
+    const bool ok = raster && TIFFReadRGBAImage(tif, w, h, raster, 0) != 0;
+    if (ok) out.assign(reinterpret_cast<uint8_t*>(raster), reinterpret_cast<uint8_t*>(raster) + 4);
+    _TIFFfree(raster);
     TIFFClose(tif);
     return ok;
 }
@@ -164,7 +170,7 @@ bool GifDecode(const std::string& path, int, std::vector<uint8_t>& out) {
         const GifImageDesc& at = frame.ImageDesc;
         const ColorMapObject* map = at.ColorMap ? at.ColorMap : gif->SColorMap;
         const int w = gif->SWidth, h = gif->SHeight;
-        out.assign(size_t(w) * h * 3, 0);
+        out = std::vector<uint8_t>(size_t(w) * h * 3); // a new canvas, as each load has
         ok = map != nullptr;
         for (int y = 0; ok && y < at.Height; ++y)
             for (int x = 0; x < at.Width; ++x) {

@@ -42,8 +42,9 @@ class GifFrames {
     int32_t DelayMs() const { return Delay; } // the last frame's, as the file gives it
     const uint8_t* Canvas() const { return Pixels.data(); } // Width × Height × 4, top row first
 
+    struct File; // the open file and its reads' buffer
+
   private:
-    struct File;
     std::unique_ptr<File> In;
     const LoadRequest* Request = nullptr;
     int32_t CanvasWidth = 0, CanvasHeight = 0;
