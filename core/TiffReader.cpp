@@ -5,6 +5,7 @@
 // Orientation tag is applied by PictureRows, which also turns 5 to 8.
 #include "core/TiffReader.h"
 
+#include "core/IsoFile.h"
 #include "core/PictureRows.h"
 #include "platform/os/File.h"
 
@@ -163,6 +164,12 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
         decodeBuffer = int64_t(TIFFStripSize64(tif.get()));
     }
     bandRows = std::clamp<uint32_t>(bandRows, 1, h);
+    const uint32_t unit = bandRows; // what one read of the library's decodes
+    // Whole strips or tile rows up to about 1024 rows (16 MB at most): bands
+    // that tall are converted into the bitmap on several cores.
+    const uint64_t most = std::max<uint64_t>(1, (16u << 20) / (uint64_t(w) * 4) / bandRows);
+    bandRows = uint32_t(std::min<uint64_t>(
+        h, uint64_t(bandRows) * std::min<uint64_t>(most, (1023 + bandRows) / bandRows)));
     const int64_t raster = int64_t(w) * bandRows * 4;
     const int64_t working = int64_t(source.Data.size()) + raster + decodeBuffer;
     PictureRows rows(picture, request);
@@ -188,27 +195,40 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     const bool associated = image.alpha == EXTRASAMPLE_ASSOCALPHA ||
                             (image.alpha == EXTRASAMPLE_UNASSALPHA && !greyAlpha);
     const RowFormat format{RowLayout::Rgba, 8, SampleTransfer::Sdr, associated};
+    auto put = [&](uint32_t n) {
+        if (!grey) {
+            rows.PutRows(reinterpret_cast<const uint8_t*>(band.data()), int64_t(w) * 4, int32_t(n),
+                         format, DecodeThreads());
+            return;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const auto* px = reinterpret_cast<const uint8_t*>(band.data() + size_t(i) * w);
+            for (uint32_t x = 0; x < w; ++x)
+                line[x] = px[4 * x]; // red, green and blue are the same
+            rows.PutRow(line.data(), {RowLayout::Grey});
+        }
+    };
     for (uint32_t y = 0; y < h; y += bandRows) {
         if (request.CancelRequested()) return LoadResult::Failed("cancelled");
         const uint32_t n = std::min(bandRows, h - y);
         image.row_offset = int(y);
-        if (!TIFFRGBAImageGet(&image, band.data(), w, n)) {
-            rows.Finish();
-            const std::string why = Why(source, "damaged TIFF file");
-            if (y == 0) return LoadResult::Failed(why);
-            return LoadResult::Partial(why + " (" + std::to_string(y) + " of " + std::to_string(h) +
-                                       " rows)");
+        if (TIFFRGBAImageGet(&image, band.data(), w, n)) {
+            put(n);
+            continue;
         }
-        for (uint32_t i = 0; i < n; ++i) {
-            const auto* px = reinterpret_cast<const uint8_t*>(band.data() + size_t(i) * w);
-            if (grey) {
-                for (uint32_t x = 0; x < w; ++x)
-                    line[x] = px[4 * x]; // red, green and blue are the same
-                rows.PutRow(line.data(), {RowLayout::Grey});
-            } else {
-                rows.PutRow(px, format);
-            }
+        // The band's strips one at a time: the rows before the damage still show.
+        uint32_t got = 0;
+        for (; got < n; got += unit) {
+            const uint32_t m = std::min(unit, n - got);
+            image.row_offset = int(y + got);
+            if (!TIFFRGBAImageGet(&image, band.data(), w, m)) break;
+            put(m);
         }
+        rows.Finish();
+        const std::string why = Why(source, "damaged TIFF file");
+        if (y + got == 0) return LoadResult::Failed(why);
+        return LoadResult::Partial(why + " (" + std::to_string(y + got) + " of " +
+                                   std::to_string(h) + " rows)");
     }
     rows.Finish();
     return LoadResult::Done();
