@@ -1,7 +1,7 @@
 // TIFF reader. The library's RGBA interface converts every photometric it
 // knows (grey, palette, RGB, CMYK, YCbCr, Lab; 1 to 16 bits, alpha), read a
-// band of rows at a time: one strip's or one row of tiles' worth, so each
-// strip or tile is decoded once. It is asked for the rows as stored, and the
+// band of rows at a time: whole strips or rows of tiles, so each strip or
+// tile is decoded once. It is asked for the rows as stored, and the
 // Orientation tag is applied by PictureRows, which also turns 5 to 8.
 #include "core/TiffReader.h"
 
@@ -27,7 +27,14 @@ namespace {
 // own reading of uncompressed tiles without a mapping fails (libtiff 4.5),
 // and a real mapping would end the program when the file is cut meanwhile.
 struct Source {
-    std::vector<uint8_t> Data;
+    // The whole file, read before any of it is used: not zeroed first.
+    struct Bytes {
+        std::unique_ptr<uint8_t[]> Held;
+        size_t Count = 0;
+        const uint8_t* data() const { return Held.get(); }
+        uint8_t* data() { return Held.get(); }
+        size_t size() const { return Count; }
+    } Data;
     uint64_t Pos = 0;
     std::string Error; // the library's first error message
 };
@@ -114,7 +121,8 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
         os::BinaryFile file(request.FileName);
         const int64_t size = file.Size();
         if (size > budget) throw PictureTooLarge(); // held whole while it decodes
-        source.Data.resize(size_t(size));
+        source.Data.Held = std::make_unique_for_overwrite<uint8_t[]>(size_t(size));
+        source.Data.Count = size_t(size);
         file.ReadExact(source.Data.data(), source.Data.size());
     } catch (const PictureTooLarge&) {
         throw;
@@ -186,7 +194,10 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     image.req_orientation = orientation; // the rows as stored, turned by PictureRows
 
     rows.Prepare(width, height, grey, orientation, working);
-    std::vector<uint32_t> band(size_t(w) * bandRows);
+    // Each band's rows are all written by the library before they are used.
+    const std::unique_ptr<uint32_t[]> raw =
+        std::make_unique_for_overwrite<uint32_t[]>(size_t(w) * bandRows);
+    uint32_t* const bandPixels = raw.get();
     std::vector<uint8_t> line(grey ? size_t(w) : 0);
     // The library hands out colour with associated alpha (it converts
     // unassociated alpha itself), but grey with alpha as stored.
@@ -197,12 +208,12 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     const RowFormat format{RowLayout::Rgba, 8, SampleTransfer::Sdr, associated};
     auto put = [&](uint32_t n) {
         if (!grey) {
-            rows.PutRows(reinterpret_cast<const uint8_t*>(band.data()), int64_t(w) * 4, int32_t(n),
+            rows.PutRows(reinterpret_cast<const uint8_t*>(bandPixels), int64_t(w) * 4, int32_t(n),
                          format, DecodeThreads());
             return;
         }
         for (uint32_t i = 0; i < n; ++i) {
-            const auto* px = reinterpret_cast<const uint8_t*>(band.data() + size_t(i) * w);
+            const auto* px = reinterpret_cast<const uint8_t*>(bandPixels + size_t(i) * w);
             for (uint32_t x = 0; x < w; ++x)
                 line[x] = px[4 * x]; // red, green and blue are the same
             rows.PutRow(line.data(), {RowLayout::Grey});
@@ -212,7 +223,7 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
         if (request.CancelRequested()) return LoadResult::Failed("cancelled");
         const uint32_t n = std::min(bandRows, h - y);
         image.row_offset = int(y);
-        if (TIFFRGBAImageGet(&image, band.data(), w, n)) {
+        if (TIFFRGBAImageGet(&image, bandPixels, w, n)) {
             put(n);
             continue;
         }
@@ -221,7 +232,7 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
         for (; got < n; got += unit) {
             const uint32_t m = std::min(unit, n - got);
             image.row_offset = int(y + got);
-            if (!TIFFRGBAImageGet(&image, band.data(), w, m)) break;
+            if (!TIFFRGBAImageGet(&image, bandPixels, w, m)) break;
             put(m);
         }
         rows.Finish();
