@@ -5,7 +5,10 @@
 //     the full decode) and the full decode alone;
 //   - start-up with one photograph to the first finished paint, and to the
 //     whole picture, against the full decode alone.
+//   - Page Down in a folder of each newer format's pictures (FormatPictures.h)
+//     and of the two photographs they are made from, decoded ahead.
 //   QEL_PHOTOS=FOLDER (from get-photos.sh).
+#include "FormatPictures.h"
 #include "app/DecodeAhead.h"
 #include "app/GraphScreen.h"
 #include "app/SavedSettings.h"
@@ -157,6 +160,50 @@ void BM_PageDownAheadOff(benchmark::State& state) {
 }
 BENCHMARK(BM_PageDownDecodedAhead)->Unit(benchmark::kMillisecond)->Iterations(80);
 BENCHMARK(BM_PageDownAheadOff)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// One folder per format in turn, 4 rounds through it: each step to the
+// finished paint, the window idle (decoding the next picture ahead) between.
+void BM_PageDownEachFormat(benchmark::State& state) {
+    std::map<std::string, std::vector<std::string>> byFormat;
+    try {
+        for (const qel::bench::FormatPicture& p : qel::bench::MakeFormatPictures())
+            byFormat[p.Format].push_back(p.Path);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (const char* stem : {"mountains-3264x2448", "sunset-4272x2848"})
+        byFormat["JPEG"].push_back(qel::bench::PhotoFolder() + "/" + stem + ".jpg");
+    const std::string settings = Settings();
+    for (auto _ : state)
+        for (const auto& [format, files] : byFormat) {
+            const std::string folder =
+                "/dev/shm/qel-bench-ahead-" + std::to_string(getpid()) + "-" + format;
+            fs::create_directories(folder);
+            for (const std::string& f : files)
+                fs::copy_file(f, folder + "/" + fs::path(f).filename().string(),
+                              fs::copy_options::overwrite_existing);
+            if (!Start(settings) || !qel::OpenViewer({"qel", "--", folder})) {
+                state.SkipWithError("no viewer");
+                return;
+            }
+            Run("idle\n");
+            std::vector<double> steps;
+            for (size_t i = 0; i < 4 * files.size(); ++i) {
+                const auto t0 = Clock::now();
+                WinSendMsg(qel::MainClient(), WM_COMMAND, MPFROMSHORT(USHORT(qel::ids::CmdNext)),
+                           nullptr);
+                FinishPaint();
+                steps.push_back(Ms(t0));
+                Run("idle\n");
+            }
+            qel::CloseViewer();
+            fs::remove_all(folder);
+            state.counters[format + "_median_ms"] = Median(steps);
+            state.counters[format + "_max_ms"] = *std::max_element(steps.begin(), steps.end());
+        }
+}
+BENCHMARK(BM_PageDownEachFormat)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The full decode of each photograph alone, as the viewer does it (a viewer
 // object that has loaded it before: the buffer is grown already), and its

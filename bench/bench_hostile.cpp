@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +112,32 @@ int main(int argc, char** argv) {
     hostile::WriteWithApp1Markers(
         markers, test::EncodeJpeg(64, 48, [](int x, int y) { return uint32_t(x * 4 + y); }), 1000,
         std::string("Exif\0\0", 6));
+    // One row per newer format: a header declaring far more than its bytes,
+    // and animations whose frames lie beyond the picture.
+    const std::vector<std::pair<std::string, std::string>> formats = {
+        {"GIF screen of 65535 x 65535",
+         file("screen.gif", hostile::TinyFramesGif(65535, 65535, 1))},
+        {"GIF of 100,000 frames of 1 x 1",
+         file("frames.gif", hostile::TinyFramesGif(1, 1, 100'000))},
+        {"GIF of 10,000 frames beyond its 16 x 16 screen",
+         file("offscreen.gif", hostile::OffScreenGif(16, 16, 65000, 65000, 10'000))},
+        {"WebP declaring 16384 x 16384",
+         file("declared.webp", hostile::DeclaredWebp(16384, 16384))},
+        {"WebP animation, frame beyond the canvas",
+         file("offcanvas.webp", hostile::OffCanvasWebp(16, 16, 60000, 60000))},
+        {"TIFF declaring 40000 x 40000",
+         file("declared.tif", hostile::GreyTiff(40000, 40000, 40000, 0))},
+        {"TIFF 2000 x 2000, strips past the end",
+         file("strips.tif", hostile::GreyTiff(2000, 2000, 16, 0))},
+        {"AVIF declaring 50000 x 50000",
+         file("declared.avif", hostile::DeclaredIso(true, 50000, 50000))},
+        {"HEIF declaring 50000 x 50000",
+         file("declared.heic", hostile::DeclaredIso(false, 50000, 50000))},
+        {"JPEG XL declaring 50000 x 50000",
+         file("declared.jxl", hostile::DeclaredJxl(50000, 50000))},
+        {"JPEG XL of 1,000 frames beyond the canvas",
+         file("offcanvas.jxl", hostile::OffCanvasJxl(16, 16, 1 << 20, -(1 << 20), 1000))},
+    };
     std::printf("files: %s %ju B, %s %ju B, %s %ju B, %s %ju B, %s %ju B\n\n", jpeg.c_str(),
                 uintmax_t(fs::file_size(jpeg)), png.c_str(), uintmax_t(fs::file_size(png)),
                 scans.c_str(), uintmax_t(fs::file_size(scans)), scansBig.c_str(),
@@ -155,6 +182,9 @@ int main(int argc, char** argv) {
         Row("-s, 20,000 arguments", qel, Run(qel, s));
         Row("folder of 10,000 files", qel, Run(qel, {dump, (dir / "scan10000").string()}));
         Row("folder of 100,000 files", qel, Run(qel, {dump, (dir / "scan100000").string()}));
+        for (const auto& [what, path] : formats)
+            Row(what + " (" + std::to_string(fs::file_size(path)) + " B)", qel,
+                Run(qel, {dump, path}));
     }
 
     // The RLE bitmap's paint, as the codes stood in the buffer before and as

@@ -24,8 +24,8 @@ import sys
 import tempfile
 import time
 
-BENCHES = ["bench_png", "bench_jpeg", "bench_ahead", "bench_viewer", "bench_pane",
-           "bench_folderscan"]
+BENCHES = ["bench_png", "bench_jpeg", "bench_formats", "bench_ahead", "bench_viewer",
+           "bench_pane", "bench_folderscan"]
 BIGGEST = "nuthatch-6028x3391-baseline.jpg"
 SCAN_FILES = 100_000
 missing = []
@@ -177,10 +177,14 @@ def main():
         jpeg_runs[n.split("/")[-1]] = {"tj_ms": tj, "qel_ms": q, "ratio": q / tj, "MP": runs[0]["MP"]}
     colour = sorted(n for n in jpeg_runs if "grey" not in n)
 
+    # The newer formats' readers against their libraries, in turns in one process
+    # (the pictures are made once into a cache, a minute or two).
+    formats = bench(build, "bench_formats", ["--benchmark_min_time=0.5"], {"QEL_PHOTOS": photos})
+
     # Start-up to the first paint, Page Down to the paint (in-process, headless host).
     ahead = bench(build, "bench_ahead",
                   ["--benchmark_filter=BM_PageDownDecodedAhead|BM_PageDownAheadOff|"
-                   "BM_OpenToFirstPaint"], {"QEL_PHOTOS": photos})
+                   "BM_OpenToFirstPaint|BM_PageDownEachFormat"], {"QEL_PHOTOS": photos})
     opens = {r[0].get("label"): r[0] for n, r in ahead.items() if "OpenToFirstPaint" in n}
 
     # One paint of a 6000 x 4000 picture in the pane, and the pane's parts of it.
@@ -307,6 +311,27 @@ def main():
         run = run[0]
         row("Page Down to the paint, %s, %d steps over 8 photographs" % (what, run["iterations"]),
             "median %.2f ms, max %.2f ms" % (run["median_ms"], run["max_ms"]), "", "", "")
+    by_format = {}
+    for n, runs in formats.items():
+        parts = n.split("/")
+        threads = parts[2] if len(parts) > 2 else ""
+        by_format.setdefault((parts[0], threads), []).append(runs[0])
+    for (fmt, threads), runs in sorted(by_format.items()):
+        r = [x["ratio"] for x in runs]
+        row("%s decode, %d pictures%s, geometric mean (`bench_formats`)"
+            % (fmt, len(runs), {"allcores": ", every core", "1core": ", one core"}.get(threads, "")),
+            "%.1f ms" % geomean(x["qel_ms"] for x in runs), runs[0].get("label", "its library"),
+            "%.1f ms" % geomean(x["lib_ms"] for x in runs),
+            "%.3f (%.3f to %.3f)" % (geomean(r), min(r), max(r)))
+    each = ahead.get("BM_PageDownEachFormat")
+    if each:
+        c = each[0]
+        for fmt in sorted(k[:-len("_median_ms")] for k in c if k.endswith("_median_ms")):
+            row("Page Down to the paint, %s folder, decoded ahead" % fmt,
+                "median %.2f ms, max %.2f ms" % (c[fmt + "_median_ms"], c[fmt + "_max_ms"]),
+                "", "", "")
+    else:
+        missing.append("BM_PageDownEachFormat")
     paint = viewer.get("BM_PaintFittedPicture/1280/960")
     draws = {n: ms(fastest(r)) for n, r in pane.items()}
     plain, reduced = draws.get("BM_DrawFittedPicture/0"), draws.get("BM_DrawFittedPicture/1")

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace qel {
 
@@ -140,24 +141,23 @@ LoadResult AvifFrames::Next(PictureBuffer& picture) {
         rgb.format = alpha ? AVIF_RGB_FORMAT_BGRA : AVIF_RGB_FORMAT_BGR;
         format = {alpha ? RowLayout::Bgra : RowLayout::Bgr, 8, SampleTransfer::Sdr};
     }
-    std::vector<uint8_t> pixelsOut;
+    std::unique_ptr<uint8_t[]> pixelsOut; // every byte written by the conversion
     PictureRows rows(picture, Request);
     try {
         rows.Prepare(width, height, false, orientation, working);
         rgb.rowBytes = uint32_t(width) * avifRGBImagePixelSize(&rgb);
-        pixelsOut.resize(size_t(rgb.rowBytes) * size_t(height));
+        pixelsOut =
+            std::make_unique_for_overwrite<uint8_t[]>(size_t(rgb.rowBytes) * size_t(height));
     } catch (const std::bad_alloc&) {
         return LoadResult::Failed(PictureTooLarge().what());
     } catch (const PictureTooLarge& e) {
         return LoadResult::Failed(e.what());
     }
-    rgb.pixels = pixelsOut.data();
+    rgb.pixels = pixelsOut.get();
     const avifResult converted = avifImageYUVToRGB(&image, &rgb);
     if (converted != AVIF_RESULT_OK) return LoadResult::Failed(Reason(converted, nullptr));
-    for (int32_t y = 0; y < height; ++y) {
-        if (y % 64 == 0 && Request.CancelRequested()) return LoadResult::Failed("cancelled");
-        rows.PutRow(rgb.pixels + size_t(y) * rgb.rowBytes, format);
-    }
+    if (Request.CancelRequested()) return LoadResult::Failed("cancelled");
+    rows.PutRows(rgb.pixels, rgb.rowBytes, height, format, DecodeThreads());
     rows.Finish();
     return LoadResult::Done();
 }

@@ -2,6 +2,7 @@
 // file is never slurped: a file of many frames costs only the frames read.
 #include "core/GifReader.h"
 
+#include "core/IsoFile.h"
 #include "core/PictureRows.h"
 #include "platform/os/File.h"
 
@@ -13,9 +14,15 @@
 
 namespace qel {
 
+// giflib reads a data sub-block's length, then its at most 255 bytes: a
+// system call each would cost more than the decode, so reads come from here.
+constexpr size_t ReadAhead = 64 << 10;
+
 struct GifFrames::File {
     os::BinaryFile Source;
     GifFileType* Gif = nullptr;
+    std::vector<uint8_t> Buffer = std::vector<uint8_t>(ReadAhead);
+    size_t At = 0, Held = 0;
     ~File() {
         if (Gif) DGifCloseFile(Gif, nullptr);
     }
@@ -25,12 +32,18 @@ namespace {
 
 // giflib's reads; an exception must not cross its C frames.
 int ReadBytes(GifFileType* gif, GifByteType* to, int count) {
-    auto* file = static_cast<os::BinaryFile*>(gif->UserData);
+    auto* file = static_cast<GifFrames::File*>(gif->UserData);
     size_t got = 0;
     try {
         while (got < size_t(count)) {
-            const size_t n = file->ReadSome(to + got, size_t(count) - got);
-            if (n == 0) break;
+            if (file->At == file->Held) {
+                file->At = 0;
+                file->Held = file->Source.ReadSome(file->Buffer.data(), file->Buffer.size());
+                if (file->Held == 0) break;
+            }
+            const size_t n = std::min(size_t(count) - got, file->Held - file->At);
+            std::memcpy(to + got, file->Buffer.data() + file->At, n);
+            file->At += n;
             got += n;
         }
     } catch (const std::exception&) {
@@ -67,10 +80,10 @@ GifFrames::GifFrames() = default;
 GifFrames::~GifFrames() = default;
 
 int64_t GifFrames::WorkingBytes() const {
-    // The canvas, the rectangle disposal 3 keeps, a line, and giflib's own
-    // state (its LZW tables and buffers, about 24 KB).
+    // The canvas, the rectangle disposal 3 keeps, a line, the reads' buffer
+    // and giflib's own state (its LZW tables and buffers, about 24 KB).
     return int64_t(Pixels.capacity()) + int64_t(Saved.capacity()) + int64_t(Line.capacity()) +
-           (32 << 10);
+           int64_t(ReadAhead) + (32 << 10);
 }
 
 LoadResult GifFrames::Open(const LoadRequest& request, int64_t working) {
@@ -82,7 +95,7 @@ LoadResult GifFrames::Open(const LoadRequest& request, int64_t working) {
         return LoadResult::Failed(e.what());
     }
     int error = 0;
-    In->Gif = DGifOpen(&In->Source, ReadBytes, &error);
+    In->Gif = DGifOpen(In.get(), ReadBytes, &error);
     if (!In->Gif) return LoadResult::Failed(Reason(error));
     const int32_t w = In->Gif->SWidth, h = In->Gif->SHeight;
     if (w <= 0 || h <= 0) return LoadResult::Failed("GIF screen of no size");
@@ -219,11 +232,9 @@ LoadResult LoadGif(PictureBuffer& picture, const LoadRequest& request) {
     if (first.IsFailed()) return first;
     PictureRows rows(picture, request);
     rows.Prepare(frames.Width(), frames.Height(), false, 1, frames.WorkingBytes());
-    const int64_t stride = int64_t(frames.Width()) * 4;
-    for (int32_t y = 0; y < frames.Height(); ++y) {
-        if (request.CancelRequested()) return LoadResult::Failed("cancelled");
-        rows.PutRow(frames.Canvas() + y * stride, {RowLayout::Rgba});
-    }
+    if (request.CancelRequested()) return LoadResult::Failed("cancelled");
+    rows.PutRows(frames.Canvas(), int64_t(frames.Width()) * 4, frames.Height(), {RowLayout::Rgba},
+                 DecodeThreads());
     rows.Finish();
     return first;
 }

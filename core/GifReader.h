@@ -47,8 +47,9 @@ class GifFrames {
     // The NETSCAPE extension's repeat count (0: forever) once read, -1 without one.
     int32_t LoopCount() const { return Loops; }
 
+    struct File; // the open file and its reads' buffer
+
   private:
-    struct File;
     std::unique_ptr<File> In;
     const LoadRequest* Request = nullptr;
     int32_t CanvasWidth = 0, CanvasHeight = 0;

@@ -317,10 +317,7 @@ LoadResult LoadHeif(PictureBuffer& picture, const LoadRequest& request) {
     } catch (const PictureTooLarge& t) {
         return LoadResult::Failed(t.what());
     }
-    for (int32_t y = 0; y < height; ++y) {
-        if (y % 64 == 0 && request.CancelRequested()) return LoadResult::Failed("cancelled");
-        rows.PutRow(plane + int64_t(y) * stride, rowFormat);
-    }
+    rows.PutRows(plane, stride, height, rowFormat, DecodeThreads());
     rows.Finish();
     return LoadResult::Done();
 }

@@ -3,6 +3,7 @@
 #include "platform/os/File.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <thread>
 
 namespace qel {
@@ -79,7 +80,12 @@ std::string OneLine(std::string text) {
 }
 
 int DecodeThreads() {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+    // The cores this process may run on (taskset, a container's share), not
+    // the machine's: more threads than those only take turns.
+    cpu_set_t allowed;
+    unsigned cores = std::thread::hardware_concurrency();
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = unsigned(CPU_COUNT(&allowed));
+    return int(std::clamp(cores, 1u, 64u));
 }
 
 } // namespace qel

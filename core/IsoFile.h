@@ -33,7 +33,7 @@ IsoKind IsoKindOf(const uint8_t* head, size_t size);
 // A library's message as a one-line reason.
 std::string OneLine(std::string text);
 
-// Threads a decode may use: every core.
+// Threads a decode may use: every core the process may run on.
 int DecodeThreads();
 
 } // namespace qel

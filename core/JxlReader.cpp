@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace qel {
 
@@ -132,7 +133,8 @@ LoadResult JxlFrames::Next(PictureBuffer& picture) {
     const bool turned = info.orientation >= JXL_ORIENT_TRANSPOSE;
     const auto width = int32_t(turned ? info.ysize : info.xsize);
     const auto height = int32_t(turned ? info.xsize : info.ysize);
-    std::vector<uint8_t> out;
+    std::unique_ptr<uint8_t[]> out; // every byte written by libjxl, even a cut frame's flush
+    size_t outBytes = 0;
     PictureRows rows(picture, Request);
     bool cut = false;
     for (;;) {
@@ -153,17 +155,18 @@ LoadResult JxlFrames::Next(PictureBuffer& picture) {
             const int64_t working = WorkingFor(info, int64_t(S->File.size()), int64_t(size));
             try {
                 rows.Prepare(width, height, false, 1, working);
-                out.assign(size, 0);
+                out = std::make_unique_for_overwrite<uint8_t[]>(size);
+                outBytes = size;
             } catch (const std::bad_alloc&) {
                 return LoadResult::Failed(PictureTooLarge().what());
             } catch (const PictureTooLarge& e) {
                 return LoadResult::Failed(e.what());
             }
-            if (JxlDecoderSetImageOutBuffer(d, &format, out.data(), out.size()) != JXL_DEC_SUCCESS)
+            if (JxlDecoderSetImageOutBuffer(d, &format, out.get(), outBytes) != JXL_DEC_SUCCESS)
                 return LoadResult::Failed("output buffer refused");
         } else if (s == JXL_DEC_FULL_IMAGE) {
             break;
-        } else if (s == JXL_DEC_NEED_MORE_INPUT && !out.empty() &&
+        } else if (s == JXL_DEC_NEED_MORE_INPUT && out &&
                    JxlDecoderFlushImage(d) == JXL_DEC_SUCCESS) {
             cut = true; // what the file holds of the frame
             break;
@@ -176,10 +179,8 @@ LoadResult JxlFrames::Next(PictureBuffer& picture) {
     const size_t rowBytes = size_t(width) * format.num_channels * (deep ? 2 : 1);
     const RowFormat rowFormat{alpha ? RowLayout::Rgba : RowLayout::Rgb, deep ? 16 : 8,
                               deep ? S->Transfer : SampleTransfer::Sdr};
-    for (int32_t y = 0; y < height; ++y) {
-        if (y % 64 == 0 && Request.CancelRequested()) return LoadResult::Failed("cancelled");
-        rows.PutRow(out.data() + size_t(y) * rowBytes, rowFormat);
-    }
+    if (Request.CancelRequested()) return LoadResult::Failed("cancelled");
+    rows.PutRows(out.get(), int64_t(rowBytes), height, rowFormat, DecodeThreads());
     rows.Finish();
     return cut ? LoadResult::Partial("cut short") : LoadResult::Done();
 }

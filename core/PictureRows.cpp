@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace qel {
 
@@ -184,89 +186,170 @@ void PictureRows::BuildDeepTable(const RowFormat& format) {
     DeepTransfer = format.Transfer;
 }
 
-void PictureRows::PutRow(const void* samples, const RowFormat& format) {
-    if (Finished || Written >= DecodedHeight) return;
+namespace {
+
+// One row's samples as display bytes before gamma: 8-bit as they are, deeper
+// ones through the table; alpha linearly to 0 … 255.
+struct Shallow {
+    const uint8_t* S;
+    unsigned Colour(int64_t i) const { return S[i]; }
+    unsigned Alpha(int64_t i) const { return S[i]; }
+};
+struct Deeper {
+    const uint16_t* S;
+    const uint8_t* Table;
+    unsigned Top;
+    unsigned Colour(int64_t i) const { return Table[std::min<unsigned>(S[i], Top)]; }
+    unsigned Alpha(int64_t i) const {
+        return (std::min<unsigned>(S[i], Top) * 255u + Top / 2) / Top;
+    }
+};
+
+struct Places {
+    int R = 0, G = 1, B = 2, A = -1;
+};
+
+Places PlacesOf(RowLayout layout) {
+    switch (layout) {
+    case RowLayout::Grey:
+        return {0, 0, 0, -1};
+    case RowLayout::GreyAlpha:
+        return {0, 0, 0, 1};
+    case RowLayout::Rgb:
+        return {0, 1, 2, -1};
+    case RowLayout::Rgba:
+        return {0, 1, 2, 3};
+    case RowLayout::Bgr:
+        return {2, 1, 0, -1};
+    case RowLayout::Bgra:
+        return {2, 1, 0, 3};
+    }
+    return {};
+}
+
+// A row of width pixels of n samples each into blue-green-red bytes; Plain:
+// the gamma table changes nothing, and is not looked up.
+template <bool Plain, class In>
+void ToBgr(const In& in, int n, Places at, int32_t width, const uint8_t* table, uint32_t bg,
+           bool premultiplied, uint8_t* to) {
+    auto g = [table](unsigned c) { return Plain ? uint8_t(c) : table[c]; };
+    const int64_t end = int64_t(width) * n;
+    if (at.A < 0) {
+        for (int64_t i = 0; i < end; i += n, to += 3) {
+            to[0] = g(in.Colour(i + at.B));
+            to[1] = g(in.Colour(i + at.G));
+            to[2] = g(in.Colour(i + at.R));
+        }
+        return;
+    }
+    const unsigned bgB = bg & 0xFF, bgG = bg >> 8 & 0xFF, bgR = bg >> 16 & 0xFF;
+    for (int64_t i = 0; i < end; i += n, to += 3) {
+        const unsigned a = in.Alpha(i + at.A);
+        if (a == 0) { // most of a transparent canvas: the background exactly
+            to[0] = uint8_t(bgB), to[1] = uint8_t(bgG), to[2] = uint8_t(bgR);
+            continue;
+        }
+        unsigned cb = in.Colour(i + at.B), cg = in.Colour(i + at.G), cr = in.Colour(i + at.R);
+        if (a == 255) { // most of an opaque picture
+            to[0] = g(cb), to[1] = g(cg), to[2] = g(cr);
+            continue;
+        }
+        if (premultiplied) { // back to the colour itself
+            cb = std::min((cb * 255 + a / 2) / a, 255u);
+            cg = std::min((cg * 255 + a / 2) / a, 255u);
+            cr = std::min((cr * 255 + a / 2) / a, 255u);
+        }
+        const unsigned b = 255 - a;
+        to[0] = Div255(g(cb) * a + bgB * b);
+        to[1] = Div255(g(cg) * a + bgG * b);
+        to[2] = Div255(g(cr) * a + bgR * b);
+    }
+}
+
+} // namespace
+
+void PictureRows::ConvertRow(const void* samples, const RowFormat& format, uint8_t* row) const {
     const int n = SamplesPerPixel(format.Layout);
     const int32_t width = DecodedWidth;
     const bool deep = format.Bits > 8;
-    if (deep) BuildDeepTable(format);
-    const int top = deep ? (1 << std::clamp(format.Bits, 9, 16)) - 1 : 255;
-    const auto* s8 = static_cast<const uint8_t*>(samples);
-    const auto* s16 = static_cast<const uint16_t*>(samples);
-    // Colour samples to display bytes before gamma; alpha linearly to 0 … 255.
-    auto colour = [&](int64_t i) -> unsigned {
-        return deep ? Deep[std::min<unsigned>(s16[i], unsigned(top))] : s8[i];
-    };
-    auto alpha = [&](int64_t i) -> unsigned {
-        return deep ? (std::min<unsigned>(s16[i], unsigned(top)) * 255u + unsigned(top) / 2) /
-                          unsigned(top)
-                    : s8[i];
-    };
-    uint8_t* row = Target();
-    const uint8_t* g = Request.GammaTable;
+    const Shallow shallow{static_cast<const uint8_t*>(samples)};
+    const Deeper deeper{static_cast<const uint16_t*>(samples), Deep.data(),
+                        deep ? (1u << std::clamp(format.Bits, 9, 16)) - 1 : 255u};
     if (GreyForm) {
         // The colour table applies the gamma; only grey samples fit this form.
         for (int32_t x = 0; x < width; ++x)
-            row[x] = uint8_t(colour(int64_t(x) * n));
+            row[x] = uint8_t(deep ? deeper.Colour(int64_t(x) * n) : shallow.Colour(int64_t(x) * n));
         std::memset(row + width, 0, size_t(PaddedRow(width, 1) - width));
     } else {
-        const uint32_t bg = Request.Background;
-        const unsigned bgB = bg & 0xFF, bgG = bg >> 8 & 0xFF, bgR = bg >> 16 & 0xFF;
-        int ri = 0, gi = 1, bi = 2, ai = -1;
-        switch (format.Layout) {
-        case RowLayout::Grey:
-            ri = gi = bi = 0;
-            break;
-        case RowLayout::GreyAlpha:
-            ri = gi = bi = 0;
-            ai = 1;
-            break;
-        case RowLayout::Rgb:
-            break;
-        case RowLayout::Rgba:
-            ai = 3;
-            break;
-        case RowLayout::Bgr:
-            ri = 2;
-            bi = 0;
-            break;
-        case RowLayout::Bgra:
-            ri = 2;
-            bi = 0;
-            ai = 3;
-            break;
-        }
-        uint8_t* to = row;
-        const int64_t step = n;
-        if (ai < 0 && !deep && Identity && format.Layout == RowLayout::Bgr) {
+        const uint8_t* s8 = shallow.S;
+        if (!deep && Identity && format.Layout == RowLayout::Bgr) {
             std::memcpy(row, s8, size_t(width) * 3);
-        } else if (ai < 0) {
-            for (int64_t i = 0; i < int64_t(width) * step; i += step, to += 3) {
-                to[0] = g[colour(i + bi)];
-                to[1] = g[colour(i + gi)];
-                to[2] = g[colour(i + ri)];
+        } else if (!deep && Identity && format.Layout == RowLayout::Rgb) {
+            for (int64_t i = 0; i < int64_t(width) * 3; i += 3) {
+                row[i] = s8[i + 2];
+                row[i + 1] = s8[i + 1];
+                row[i + 2] = s8[i];
             }
+        } else if (deep) {
+            ToBgr<false>(deeper, n, PlacesOf(format.Layout), width, Request.GammaTable,
+                         Request.Background, format.Premultiplied, row);
+        } else if (Identity) {
+            ToBgr<true>(shallow, n, PlacesOf(format.Layout), width, Request.GammaTable,
+                        Request.Background, format.Premultiplied, row);
         } else {
-            for (int64_t i = 0; i < int64_t(width) * step; i += step, to += 3) {
-                const unsigned a = alpha(i + ai), b = 255 - a;
-                unsigned cb = colour(i + bi), cg = colour(i + gi), cr = colour(i + ri);
-                if (format.Premultiplied && a > 0 && a < 255) { // back to the colour itself
-                    cb = std::min((cb * 255 + a / 2) / a, 255u);
-                    cg = std::min((cg * 255 + a / 2) / a, 255u);
-                    cr = std::min((cr * 255 + a / 2) / a, 255u);
-                }
-                to[0] = Div255(g[cb] * a + bgB * b);
-                to[1] = Div255(g[cg] * a + bgG * b);
-                to[2] = Div255(g[cr] * a + bgR * b);
-            }
+            ToBgr<false>(shallow, n, PlacesOf(format.Layout), width, Request.GammaTable,
+                         Request.Background, format.Premultiplied, row);
         }
         std::memset(row + int64_t(width) * 3, 0, size_t(PaddedRow(width, 3) - int64_t(width) * 3));
     }
+}
+
+void PictureRows::PutRow(const void* samples, const RowFormat& format) {
+    if (Finished || Written >= DecodedHeight) return;
+    if (format.Bits > 8) BuildDeepTable(format);
+    uint8_t* row = Target();
+    ConvertRow(samples, format, row);
     ++Written;
     if (!Upright.Turned())
         Upright.Finish(row);
     else if (++Gathered == StripHeight)
         Flush();
+}
+
+void PictureRows::PutRows(const uint8_t* first, int64_t stride, int32_t count,
+                          const RowFormat& format, int threads) {
+    if (Finished) return;
+    count = std::clamp(count, 0, DecodedHeight - Written);
+    // Threads pay only for whole pictures; a turned one gathers its strip in order.
+    threads = std::clamp(count / 256, 1, std::max(threads, 1));
+    if (threads == 1 || Upright.Turned()) {
+        for (int32_t y = 0; y < count; ++y)
+            PutRow(first + y * stride, format);
+        return;
+    }
+    if (format.Bits > 8) BuildDeepTable(format);
+    uint8_t* bits = Into.Bits();
+    const int32_t top = Written;
+    auto part = [&](int32_t from, int32_t to) {
+        for (int32_t y = from; y < to; ++y) {
+            uint8_t* row = Upright.Row(bits, BitmapRow, top + y);
+            ConvertRow(first + y * stride, format, row);
+            Upright.Finish(row);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const int32_t share = (count + threads - 1) / threads;
+    for (int32_t from = share; from < count; from += share) {
+        try {
+            helpers.emplace_back(part, from, std::min(count, from + share));
+        } catch (const std::system_error&) { // no thread to be had: this one does it
+            part(from, std::min(count, from + share));
+        }
+    }
+    part(0, std::min(count, share));
+    for (std::thread& t : helpers)
+        t.join();
+    Written += count;
 }
 
 void PictureRows::Finish() {

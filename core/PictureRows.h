@@ -56,6 +56,11 @@ class PictureRows {
     // Grey rows; a 24-bit one takes every layout. Rows past the height are ignored.
     void PutRow(const void* samples, const RowFormat& format);
 
+    // The next count rows at once, stride bytes apart, converted on up to
+    // threads threads (a picture of fewer rows, or a turned one, on this one).
+    void PutRows(const uint8_t* first, int64_t stride, int32_t count, const RowFormat& format,
+                 int threads);
+
     // Rows put so far (for a partial load's reason).
     int32_t RowsWritten() const { return Written; }
     int32_t Width() const { return DecodedWidth; }
@@ -69,7 +74,8 @@ class PictureRows {
 
   private:
     uint8_t* Target(); // where the next row goes: the bitmap or the strip
-    void Flush();      // a turned picture's gathered rows to their columns
+    void ConvertRow(const void* samples, const RowFormat& format, uint8_t* row) const;
+    void Flush(); // a turned picture's gathered rows to their columns
     void BuildDeepTable(const RowFormat& format);
 
     PictureBuffer& Into;

@@ -1,10 +1,11 @@
 // TIFF reader. The library's RGBA interface converts every photometric it
 // knows (grey, palette, RGB, CMYK, YCbCr, Lab; 1 to 16 bits, alpha), read a
-// band of rows at a time: one strip's or one row of tiles' worth, so each
-// strip or tile is decoded once. It is asked for the rows as stored, and the
+// band of rows at a time: whole strips or rows of tiles, so each strip or
+// tile is decoded once. It is asked for the rows as stored, and the
 // Orientation tag is applied by PictureRows, which also turns 5 to 8.
 #include "core/TiffReader.h"
 
+#include "core/IsoFile.h"
 #include "core/PictureRows.h"
 #include "platform/os/File.h"
 
@@ -26,7 +27,14 @@ namespace {
 // own reading of uncompressed tiles without a mapping fails (libtiff 4.5),
 // and a real mapping would end the program when the file is cut meanwhile.
 struct Source {
-    std::vector<uint8_t> Data;
+    // The whole file, read before any of it is used: not zeroed first.
+    struct Bytes {
+        std::unique_ptr<uint8_t[]> Held;
+        size_t Count = 0;
+        const uint8_t* data() const { return Held.get(); }
+        uint8_t* data() { return Held.get(); }
+        size_t size() const { return Count; }
+    } Data;
     uint64_t Pos = 0;
     std::string Error; // the library's first error message
 };
@@ -113,7 +121,8 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
         os::BinaryFile file(request.FileName);
         const int64_t size = file.Size();
         if (size > budget) throw PictureTooLarge(); // held whole while it decodes
-        source.Data.resize(size_t(size));
+        source.Data.Held = std::make_unique_for_overwrite<uint8_t[]>(size_t(size));
+        source.Data.Count = size_t(size);
         file.ReadExact(source.Data.data(), source.Data.size());
     } catch (const PictureTooLarge&) {
         throw;
@@ -163,6 +172,12 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
         decodeBuffer = int64_t(TIFFStripSize64(tif.get()));
     }
     bandRows = std::clamp<uint32_t>(bandRows, 1, h);
+    const uint32_t unit = bandRows; // what one read of the library's decodes
+    // Whole strips or tile rows up to about 1024 rows (16 MB at most): bands
+    // that tall are converted into the bitmap on several cores.
+    const uint64_t most = std::max<uint64_t>(1, (16u << 20) / (uint64_t(w) * 4) / bandRows);
+    bandRows = uint32_t(std::min<uint64_t>(
+        h, uint64_t(bandRows) * std::min<uint64_t>(most, (1023 + bandRows) / bandRows)));
     const int64_t raster = int64_t(w) * bandRows * 4;
     const int64_t working = int64_t(source.Data.size()) + raster + decodeBuffer;
     PictureRows rows(picture, request);
@@ -179,7 +194,10 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     image.req_orientation = orientation; // the rows as stored, turned by PictureRows
 
     rows.Prepare(width, height, grey, orientation, working);
-    std::vector<uint32_t> band(size_t(w) * bandRows);
+    // Each band's rows are all written by the library before they are used.
+    const std::unique_ptr<uint32_t[]> raw =
+        std::make_unique_for_overwrite<uint32_t[]>(size_t(w) * bandRows);
+    uint32_t* const bandPixels = raw.get();
     std::vector<uint8_t> line(grey ? size_t(w) : 0);
     // The library hands out colour with associated alpha (it converts
     // unassociated alpha itself), but grey with alpha as stored.
@@ -188,27 +206,40 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     const bool associated = image.alpha == EXTRASAMPLE_ASSOCALPHA ||
                             (image.alpha == EXTRASAMPLE_UNASSALPHA && !greyAlpha);
     const RowFormat format{RowLayout::Rgba, 8, SampleTransfer::Sdr, associated};
+    auto put = [&](uint32_t n) {
+        if (!grey) {
+            rows.PutRows(reinterpret_cast<const uint8_t*>(bandPixels), int64_t(w) * 4, int32_t(n),
+                         format, DecodeThreads());
+            return;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const auto* px = reinterpret_cast<const uint8_t*>(bandPixels + size_t(i) * w);
+            for (uint32_t x = 0; x < w; ++x)
+                line[x] = px[4 * x]; // red, green and blue are the same
+            rows.PutRow(line.data(), {RowLayout::Grey});
+        }
+    };
     for (uint32_t y = 0; y < h; y += bandRows) {
         if (request.CancelRequested()) return LoadResult::Failed("cancelled");
         const uint32_t n = std::min(bandRows, h - y);
         image.row_offset = int(y);
-        if (!TIFFRGBAImageGet(&image, band.data(), w, n)) {
-            rows.Finish();
-            const std::string why = Why(source, "damaged TIFF file");
-            if (y == 0) return LoadResult::Failed(why);
-            return LoadResult::Partial(why + " (" + std::to_string(y) + " of " + std::to_string(h) +
-                                       " rows)");
+        if (TIFFRGBAImageGet(&image, bandPixels, w, n)) {
+            put(n);
+            continue;
         }
-        for (uint32_t i = 0; i < n; ++i) {
-            const auto* px = reinterpret_cast<const uint8_t*>(band.data() + size_t(i) * w);
-            if (grey) {
-                for (uint32_t x = 0; x < w; ++x)
-                    line[x] = px[4 * x]; // red, green and blue are the same
-                rows.PutRow(line.data(), {RowLayout::Grey});
-            } else {
-                rows.PutRow(px, format);
-            }
+        // The band's strips one at a time: the rows before the damage still show.
+        uint32_t got = 0;
+        for (; got < n; got += unit) {
+            const uint32_t m = std::min(unit, n - got);
+            image.row_offset = int(y + got);
+            if (!TIFFRGBAImageGet(&image, bandPixels, w, m)) break;
+            put(m);
         }
+        rows.Finish();
+        const std::string why = Why(source, "damaged TIFF file");
+        if (y + got == 0) return LoadResult::Failed(why);
+        return LoadResult::Partial(why + " (" + std::to_string(y + got) + " of " +
+                                   std::to_string(h) + " rows)");
     }
     rows.Finish();
     return LoadResult::Done();

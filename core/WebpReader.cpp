@@ -4,6 +4,7 @@
 // library's animation decoder, which composes each frame on its canvas.
 #include "core/WebpReader.h"
 
+#include "core/IsoFile.h"
 #include "core/PictureRows.h"
 #include "platform/os/File.h"
 
@@ -203,9 +204,8 @@ LoadResult LoadWebp(PictureBuffer& picture, const LoadRequest& request) {
     if (first.IsFailed()) return first;
     PictureRows rows(picture, request);
     rows.Prepare(frames.Width(), frames.Height(), false, 1, frames.WorkingBytes());
-    const int64_t stride = int64_t(frames.Width()) * 4;
-    for (int32_t y = 0; y < frames.Height(); ++y)
-        rows.PutRow(frames.Canvas() + y * stride, {RowLayout::Rgba});
+    rows.PutRows(frames.Canvas(), int64_t(frames.Width()) * 4, frames.Height(), {RowLayout::Rgba},
+                 DecodeThreads());
     rows.Finish();
     return first;
 }

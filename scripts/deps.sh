@@ -13,6 +13,7 @@ qel_packages_test=("${qel_packages_run[@]}" clang libclang-rt-14-dev googletest 
     libbenchmark-dev xvfb xdotool imagemagick libjpeg-turbo-progs libturbojpeg0-dev libspng-dev
     libstb-dev clang-format)
 qel_packages_test+=(libavif-bin libheif-examples libjxl-tools) # avifenc, heif-enc, cjxl: test pictures
+qel_packages_test+=(webp) # cwebp, img2webp: bench_formats' pictures
 qel_packages_test+=(time) # /usr/bin/time -v: peak resident size in the JPEG memory benchmark
 qel_packages_test+=(desktop-file-utils groff-base) # the installed menu entry and man page are checked
 qel_packages_test+=(python3) # fuzz/soak.py, the soak run of the viewer

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qel;
@@ -18,6 +19,18 @@ TEST(HostileFiles, EachStaysWithinTheBudget) {
         return test::RunProgram({QEL_BINARY, "--max-megapixels=8", "--dump-buffer=/dev/null", file},
                                 t.Path("stdout"), t.Path("stderr"));
     };
+    // libjxl's encoder writes its file in a child: every program started later
+    // counts this process's peak as its own, and a sanitizer build's encoder
+    // keeps hundreds of megabytes of freed blocks.
+    const std::string offCanvasJxl = t.Path("offcanvas.jxl");
+    const pid_t writer = fork();
+    if (writer == 0) {
+        hostile::WriteFile(offCanvasJxl, hostile::OffCanvasJxl(16, 16, 1 << 20, -(1 << 20), 1000));
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const test::Outcome small = run(t.File("small.png", hostile::ZeroPng(1, 1, 0)));
     ASSERT_EQ(small.code, 0) << small.err;
 
@@ -50,6 +63,17 @@ TEST(HostileFiles, EachStaysWithinTheBudget) {
          t.File("declared.tif", hostile::GreyTiff(40000, 40000, 40000, 0)), 2, "too large"},
         {"TIFF whose strips point past the end",
          t.File("strips.tif", hostile::GreyTiff(2000, 2000, 16, 0)), 2, ""},
+        {"AVIF declaring 2.5 gigapixels in 233 bytes",
+         t.File("declared.avif", hostile::DeclaredIso(true, 50000, 50000)), 2, ""},
+        {"HEIF declaring 2.5 gigapixels in 252 bytes",
+         t.File("declared.heic", hostile::DeclaredIso(false, 50000, 50000)), 2, "too large"},
+        {"JPEG XL declaring 2.5 gigapixels in 100 bytes",
+         t.File("declared.jxl", hostile::DeclaredJxl(50000, 50000)), 2, "too large"},
+        {"GIF of 10,000 frames beyond its 16 x 16 screen",
+         t.File("offscreen.gif", hostile::OffScreenGif(16, 16, 65000, 65000, 10'000)), 0, ""},
+        {"WebP animation whose frame lies beyond its canvas",
+         t.File("offcanvas.webp", hostile::OffCanvasWebp(16, 16, 60000, 60000)), 2, ""},
+        {"JPEG XL animation of 1,000 frames beyond its canvas", offCanvasJxl, 0, ""},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();

@@ -215,3 +215,30 @@ TEST(PictureRows, KeepsTheBudget) {
     EXPECT_THROW(rows.Prepare(2000, 1000, false), PictureTooLarge);
     EXPECT_THROW(rows.Prepare(100, 100, false, 1, left + 1), PictureTooLarge);
 }
+
+// Rows put at once on several threads land as the same rows put one by one,
+// after rows put singly and in every orientation.
+TEST(PictureRows, PutsManyRowsAtOnceAsOneByOne) {
+    constexpr int32_t W = 37, H = 700;
+    std::vector<uint8_t> px(size_t(W) * H * 4);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t(i * 7 + i / 13);
+    const LoadRequest r = PlainRequest();
+    const RowFormat format{RowLayout::Rgba};
+    for (int o : {1, 2, 3, 4, 6}) {
+        PictureBuffer single, many;
+        PictureRows one(single, r), all(many, r);
+        one.Prepare(W, H, false, o);
+        all.Prepare(W, H, false, o);
+        for (int32_t y = 0; y < H; ++y)
+            one.PutRow(&px[size_t(y) * W * 4], format);
+        all.PutRow(px.data(), format);
+        all.PutRows(&px[W * 4], W * 4, H - 1, format, 4);
+        EXPECT_EQ(all.RowsWritten(), H);
+        one.Finish();
+        all.Finish();
+        ASSERT_EQ(single.BitsLength, many.BitsLength);
+        EXPECT_EQ(std::memcmp(single.Bits(), many.Bits(), size_t(single.BitsLength)), 0)
+            << "orientation " << o;
+    }
+}

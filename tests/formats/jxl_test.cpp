@@ -1,6 +1,7 @@
 // The JPEG XL reader against libjxl's own decode of pictures cjxl made here.
 #include "core/JxlReader.h"
 #include "tests/formats/Fixtures.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/UprightPixels.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +19,6 @@ Rgba Source(int width, int height, int bits) {
         s[2] = uint16_t(top * ((x + 2 * y) % 13) / 12);
         s[3] = uint16_t(top * (width - 1 - x) / (width - 1));
     });
-}
-
-// A bare codestream whose size header declares width × height, then zeros.
-std::string DeclaredJxl(uint32_t width, uint32_t height) {
-    std::string out("\xff\x0a", 2);
-    int used = 0;
-    auto put = [&](uint32_t v, int n) { // least significant bit first
-        for (int i = 0; i < n; ++i, ++used) {
-            if (used % 8 == 0) out += '\0';
-            out.back() = char(out.back() | ((v >> i & 1) << (used % 8)));
-        }
-    };
-    put(0, 1);                      // not a multiple of 8
-    put(3, 2), put(height - 1, 30); // 1 + 30 bits
-    put(0, 3);                      // no ratio: the width follows
-    put(3, 2), put(width - 1, 30);
-    put(1, 1); // default metadata
-    out.resize(100, '\0');
-    return out;
 }
 
 class JxlReader : public ::testing::Test {
@@ -125,7 +107,7 @@ TEST_F(JxlReader, RefusesWhatItCannotShowAndShowsWhatACutFileHolds) {
     } cases[] = {
         {"beyond the pixel limit", small, "too large"},
         {"100 bytes declaring 50,000 × 50,000",
-         PlainRequest(T.File("giga.jxl", DeclaredJxl(50000, 50000))), "too large"},
+         PlainRequest(T.File("giga.jxl", hostile::DeclaredJxl(50000, 50000))), "too large"},
         {"cut in its header", PlainRequest(T.File("head.jxl", whole.substr(0, 12))),
          "cut short before the picture"},
         {"no such file", PlainRequest(T.Path("missing.jxl")),

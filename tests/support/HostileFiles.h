@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <jxl/encode.h>
 #include <zlib.h>
 
 #include "tests/support/JpegFile.h"
@@ -197,6 +199,151 @@ inline std::string GreyTiff(uint32_t width, uint32_t height, uint32_t rowsPerStr
     for (uint32_t i = 0; i < present * stripBytes; ++i)
         t += char(i * 7 % 251 + 1);
     return t;
+}
+
+// A GIF whose screen is width x height, holding `frames` frames of 1 x 1
+// placed at (left, top), where the screen may not reach.
+inline std::string OffScreenGif(uint16_t width, uint16_t height, uint16_t left, uint16_t top,
+                                uint32_t frames) {
+    std::string g = "GIF89a" + Le16(width) + Le16(height) + std::string("\x80\0\0", 3);
+    g += std::string("\0\0\0\xFF\xFF\xFF", 6);
+    const std::string frame = "\x2C" + Le16(left) + Le16(top) + Le16(1) + Le16(1) +
+                              std::string("\0\x02\x02\x44\x01\0", 6);
+    for (uint32_t i = 0; i < frames; ++i)
+        g += frame;
+    return g + ";";
+}
+
+// An animated WebP of a width x height canvas whose one frame of 1 x 1 (a
+// lossless header and nothing behind it) is placed at (x, y), even numbers.
+inline std::string OffCanvasWebp(uint32_t width, uint32_t height, uint32_t x, uint32_t y) {
+    auto u24 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16)}; };
+    auto chunk = [](const char* type, std::string body) {
+        std::string c = type + Le32(uint32_t(body.size())) + body;
+        if (c.size() % 2) c += '\0';
+        return c;
+    };
+    const std::string vp8l = "\x2F" + Le32(0) + std::string(8, '\0');
+    std::string body =
+        "WEBP" + chunk("VP8X", "\x02" + std::string(3, '\0') + u24(width - 1) + u24(height - 1));
+    body += chunk("ANIM", Le32(0) + Le16(0));
+    body += chunk("ANMF", u24(x / 2) + u24(y / 2) + u24(0) + u24(0) + u24(100) +
+                              std::string(1, '\0') + chunk("VP8L", vp8l));
+    return "RIFF" + Le32(uint32_t(body.size())) + body;
+}
+
+// A bare JPEG XL codestream whose size header declares width x height, then
+// zeros up to 100 bytes.
+inline std::string DeclaredJxl(uint32_t width, uint32_t height) {
+    std::string out("\xff\x0a", 2);
+    int used = 0;
+    auto put = [&](uint32_t v, int n) { // least significant bit first
+        for (int i = 0; i < n; ++i, ++used) {
+            if (used % 8 == 0) out += '\0';
+            out.back() = char(out.back() | ((v >> i & 1) << (used % 8)));
+        }
+    };
+    put(0, 1);                      // not a multiple of 8
+    put(3, 2), put(height - 1, 30); // 1 + 30 bits
+    put(0, 3);                      // no ratio: the width follows
+    put(3, 2), put(width - 1, 30);
+    put(1, 1); // default metadata
+    out.resize(100, '\0');
+    return out;
+}
+
+// A JPEG XL animation of a width x height canvas whose `frames` frames of
+// 8 x 8 are cropped at (x, y), outside the canvas.
+inline std::string OffCanvasJxl(uint32_t width, uint32_t height, int32_t x, int32_t y, int frames) {
+    struct Free {
+        void operator()(JxlEncoder* e) const { JxlEncoderDestroy(e); }
+    };
+    std::unique_ptr<JxlEncoder, Free> enc(JxlEncoderCreate(nullptr));
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = width;
+    info.ysize = height;
+    info.bits_per_sample = 8;
+    info.num_color_channels = 3;
+    info.uses_original_profile = JXL_TRUE;
+    info.have_animation = JXL_TRUE;
+    info.animation.tps_numerator = 10;
+    info.animation.tps_denominator = 1;
+    JxlColorEncoding colour;
+    JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
+    if (!enc || JxlEncoderSetBasicInfo(enc.get(), &info) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetColorEncoding(enc.get(), &colour) != JXL_ENC_SUCCESS)
+        throw std::runtime_error("JPEG XL encoder refused the picture");
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc.get(), nullptr);
+    JxlEncoderSetFrameLossless(settings, JXL_TRUE);
+    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    auto add = [&](uint32_t w, uint32_t h) {
+        JxlFrameHeader header;
+        JxlEncoderInitFrameHeader(&header);
+        header.duration = 1;
+        header.layer_info.have_crop = JXL_TRUE;
+        header.layer_info.crop_x0 = x;
+        header.layer_info.crop_y0 = y;
+        header.layer_info.xsize = w;
+        header.layer_info.ysize = h;
+        const std::vector<uint8_t> pixels(size_t(w) * h * 3, 0x80);
+        if (JxlEncoderSetFrameHeader(settings, &header) != JXL_ENC_SUCCESS ||
+            JxlEncoderAddImageFrame(settings, &format, pixels.data(), pixels.size()) !=
+                JXL_ENC_SUCCESS)
+            throw std::runtime_error("JPEG XL encoder refused a frame");
+    };
+    for (int i = 0; i < frames; ++i)
+        add(8, 8);
+    JxlEncoderCloseInput(enc.get());
+    std::string out(4096, '\0');
+    size_t used = 0;
+    for (;;) {
+        auto* next = reinterpret_cast<uint8_t*>(out.data()) + used;
+        size_t avail = out.size() - used;
+        const JxlEncoderStatus s = JxlEncoderProcessOutput(enc.get(), &next, &avail);
+        used = out.size() - avail;
+        if (s == JXL_ENC_SUCCESS) break;
+        if (s != JXL_ENC_NEED_MORE_OUTPUT) throw std::runtime_error("JPEG XL encoder failed");
+        out.resize(out.size() * 2);
+    }
+    out.resize(used);
+    return out;
+}
+
+inline std::string IsoBox(const char* type, const std::string& body) {
+    return Be32(uint32_t(8 + body.size())) + type + body;
+}
+inline std::string IsoFullBox(const char* type, const std::string& body) {
+    return IsoBox(type, std::string(4, '\0') + body); // version 0, no flags
+}
+
+// A HEIF (hvc1) or AVIF (av01) file of one coded item whose ispe declares
+// width x height, with a bare decoder configuration and 8 bytes of data.
+inline std::string DeclaredIso(bool avif, uint32_t width, uint32_t height) {
+    const std::string brand = avif ? "avif" : "heic";
+    const std::string ftyp = IsoBox("ftyp", brand + Be32(0) + "mif1" + brand);
+    const std::string config =
+        avif ? IsoBox("av1C", std::string("\x81\x00\x0C\x00", 4))
+             : IsoBox("hvcC", std::string("\x01\x01\x60\0\0\0\0\0\0\0\0\0\x5A\xF0\0\xFC\xFD\xF8\xF8"
+                                          "\0\0\x0F\0",
+                                          23));
+    const std::string hdlr = IsoFullBox("hdlr", Be32(0) + "pict" + std::string(13, '\0'));
+    const std::string pitm = IsoFullBox("pitm", std::string("\0\x01", 2));
+    const std::string infe =
+        IsoBox("infe", std::string("\x02\0\0\0\0\x01\0\0", 8) + (avif ? "av01" : "hvc1") + '\0');
+    const std::string iinf = IsoFullBox("iinf", std::string("\0\x01", 2) + infe);
+    const std::string ispe = IsoFullBox("ispe", Be32(width) + Be32(height));
+    const std::string ipma = IsoFullBox("ipma", Be32(1) + std::string("\0\x01\x02\x81\x02", 5));
+    const std::string iprp = IsoBox("iprp", IsoBox("ipco", config + ispe) + ipma);
+    auto iloc = [](uint32_t offset) {
+        return IsoFullBox("iloc",
+                          std::string("\x44\0\0\x01\0\x01\0\0\0\x01", 10) + Be32(offset) + Be32(8));
+    };
+    const size_t metaSize =
+        12 + hdlr.size() + pitm.size() + iinf.size() + iprp.size() + iloc(0).size();
+    const std::string meta =
+        IsoFullBox("meta", hdlr + pitm + iloc(uint32_t(ftyp.size() + metaSize + 8)) + iinf + iprp);
+    return ftyp + meta + IsoBox("mdat", std::string(8, '\0'));
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
