@@ -172,6 +172,7 @@ uint64_t LargestDerivedCanvas(const std::vector<uint8_t>& f) {
     const IsoBox* idat = FindBox(in, Fourcc("idat"));
     // Item types: infe of version 2 (16-bit ids) or 3 (32-bit ids).
     std::vector<std::pair<uint32_t, uint32_t>> derived; // id, type
+    if (iinf->End - iinf->Body < 6) return 0;
     const size_t entries = iinf->Body + 4 + (f[iinf->Body] == 0 ? 2 : 4);
     if (entries > iinf->End) return 0;
     for (const IsoBox& e : BoxesIn(f, entries, iinf->End)) {
@@ -211,11 +212,12 @@ uint64_t LargestDerivedCanvas(const std::vector<uint8_t>& f) {
         at += 2;
         const size_t extentBytes = size_t(indexSize) + size_t(offsetSize) + size_t(lengthSize);
         if (!has(extentBytes * extents)) break;
-        const uint64_t offset = base + BigEndian(f, at + size_t(indexSize), offsetSize);
+        const size_t first = at;
         at += extentBytes * extents;
         const auto d = std::find_if(derived.begin(), derived.end(),
                                     [id](const auto& x) { return x.first == id; });
         if (d == derived.end() || extents == 0) continue;
+        const uint64_t offset = base + BigEndian(f, first + size_t(indexSize), offsetSize);
         // The description: the file itself, or the meta box's idat.
         uint64_t from = offset;
         if (method == 1) {
