@@ -12,8 +12,8 @@ namespace qel {
 static const char* const UsageHead =
     "Usage: qel [OPTIONS] [PICTURE | FOLDER | /] ...\n"
     "Shows JPEG, PNG (and the first picture of an MNG named *.png), BMP, GIF, WebP,\n"
-    "TIFF, AVIF, HEIF/HEIC and JPEG XL pictures (of an animation its first frame, of\n"
-    "a TIFF its first page).\n"
+    "TIFF, AVIF, HEIF/HEIC and JPEG XL pictures (animations play; of a TIFF its first\n"
+    "page).\n"
     "\n"
     "  -r          scan folders with their subfolders\n"
     "  -p          start the slide show\n"
