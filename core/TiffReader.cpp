@@ -2,7 +2,9 @@
 // knows (grey, palette, RGB, CMYK, YCbCr, Lab; 1 to 16 bits, alpha), read a
 // band of rows at a time: whole strips or rows of tiles, so each strip or
 // tile is decoded once. It is asked for the rows as stored, and the
-// Orientation tag is applied by PictureRows, which also turns 5 to 8.
+// Orientation tag is applied by PictureRows, which also turns 5 to 8. Grey
+// and RGB at the depths it refuses (3, 5, 6, 7, 9 to 15 bits) are unpacked
+// here from the decoded strips or tiles.
 #include "core/TiffReader.h"
 
 #include "core/IsoFile.h"
@@ -105,6 +107,157 @@ std::string Why(const Source& s, const char* otherwise) {
     return s.Error.empty() ? otherwise : s.Error;
 }
 
+// Depths the RGBA interface takes; the others of 1 to 16 bits are unpacked here.
+bool RgbaDepth(uint16_t bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+}
+
+// count MSB-first packed samples of bits each into 16-bit ones: below 9 bits
+// scaled to 16 by repeating their bits, otherwise as stored. The first of
+// each spp samples is inverted when invert (min-is-white grey).
+void Unpack(const uint8_t* in, size_t count, int bits, int spp, bool invert, uint16_t* out) {
+    const uint32_t mask = (1u << bits) - 1;
+    uint16_t wide[256];
+    if (bits < 9)
+        for (uint32_t v = 0; v <= mask; ++v) {
+            uint32_t r = 0;
+            for (int s = 16 - bits; s > -bits; s -= bits)
+                r |= s >= 0 ? v << s : v >> -s;
+            wide[v] = uint16_t(r);
+        }
+    uint64_t acc = 0;
+    int have = 0;
+    for (size_t i = 0; i < count; ++i) {
+        while (have < bits) {
+            acc = acc << 8 | *in++;
+            have += 8;
+        }
+        have -= bits;
+        uint32_t v = uint32_t(acc >> have) & mask;
+        if (invert && i % size_t(spp) == 0) v = mask - v;
+        out[i] = bits < 9 ? wide[v] : uint16_t(v);
+    }
+}
+
+// Grey or RGB, with at most one extra sample, chunky, at a depth the RGBA
+// interface refuses: each strip or row of tiles decoded, unpacked and put.
+LoadResult LoadPacked(TIFF* tif, const Source& source, PictureBuffer& picture,
+                      const LoadRequest& request, uint16_t bits, uint16_t photometric,
+                      uint16_t samples, uint16_t extra, const uint16_t* extraTypes,
+                      int orientation) {
+    uint32_t w = 0, h = 0;
+    uint16_t planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    const bool greyIn =
+        photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const int base = greyIn ? 1 : photometric == PHOTOMETRIC_RGB ? 3 : 0;
+    if (base == 0 || (samples != base && samples != base + 1) ||
+        (samples > 1 && planar != PLANARCONFIG_CONTIG) || format != SAMPLEFORMAT_UINT)
+        return LoadResult::Failed("unsupported " + std::to_string(bits) + "-bit TIFF picture");
+    const bool alpha =
+        samples == base + 1 && extra >= 1 && extraTypes &&
+        (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+    const bool grey = greyIn && !alpha;
+    const RowLayout layout = greyIn ? (alpha ? RowLayout::GreyAlpha : RowLayout::Grey)
+                                    : (alpha ? RowLayout::Rgba : RowLayout::Rgb);
+    const RowFormat rowFormat{layout, bits < 9 ? 16 : int(bits), SampleTransfer::Sdr,
+                              alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA};
+    const int out = SamplesPerPixel(layout);
+
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t tileW = w, unit = 0;
+    uint64_t decodeBuffer = 0, rowBytes = 0;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileW);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+        decodeBuffer = TIFFTileSize64(tif);
+        rowBytes = TIFFTileRowSize64(tif);
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+        decodeBuffer = TIFFStripSize64(tif);
+        rowBytes = TIFFScanlineSize64(tif);
+    }
+    unit = std::clamp<uint32_t>(unit, 1, h);
+    if (tileW == 0 || decodeBuffer == 0 || rowBytes == 0 ||
+        rowBytes < (uint64_t(tiled ? tileW : w) * samples * bits + 7) / 8 ||
+        decodeBuffer < rowBytes * (tiled ? unit : 1))
+        return LoadResult::Failed(Why(source, "damaged TIFF file"));
+    // The band of one strip or tile row, unpacked to 16-bit samples.
+    const uint64_t bandSamples = uint64_t(w) * unit * samples;
+    const uint64_t lineSamples = tiled ? uint64_t(tileW) * samples : 0; // one tile row
+    const int64_t working =
+        int64_t(source.Data.size()) + int64_t(std::min<uint64_t>(decodeBuffer, INT64_MAX / 4)) +
+        int64_t(std::min<uint64_t>(bandSamples + lineSamples, INT64_MAX / 8) * 2);
+    PictureRows rows(picture, request);
+    const auto width = int32_t(w), height = int32_t(h);
+    if (PictureRows::BitmapBytes(request, width, height, grey, orientation, working) < 0)
+        throw PictureTooLarge();
+    rows.Prepare(width, height, grey, orientation, working);
+
+    const std::unique_ptr<uint8_t[]> coded =
+        std::make_unique_for_overwrite<uint8_t[]>(size_t(decodeBuffer));
+    const std::unique_ptr<uint16_t[]> band =
+        std::make_unique_for_overwrite<uint16_t[]>(size_t(bandSamples));
+    std::vector<uint16_t> line(static_cast<size_t>(lineSamples));
+    const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
+    const size_t stride = size_t(w) * samples; // in the band
+    // Drops an extra sample that is no alpha, so that the band holds the row layout.
+    auto keep = [&](uint16_t* at, uint32_t pixels) {
+        if (out == samples) return;
+        for (uint32_t x = 0; x < pixels; ++x)
+            for (int s = 0; s < out; ++s)
+                at[size_t(x) * out + s] = at[size_t(x) * samples + s];
+    };
+    auto readBand = [&](uint32_t y, uint32_t n) {
+        if (!tiled) {
+            const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), coded.get(),
+                                                      tmsize_t(decodeBuffer));
+            if (got < 0 || uint64_t(got) < rowBytes * (n - 1) + (stride * bits + 7) / 8)
+                return false;
+            for (uint32_t i = 0; i < n; ++i) {
+                uint16_t* to = band.get() + i * stride;
+                Unpack(coded.get() + i * rowBytes, stride, bits, samples, invert, to);
+                keep(to, w);
+            }
+            return true;
+        }
+        for (uint32_t x = 0; x < w; x += tileW) {
+            const tmsize_t got = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0),
+                                                     coded.get(), tmsize_t(decodeBuffer));
+            if (got < 0 || uint64_t(got) < rowBytes * n) return false;
+            const uint32_t pixels = std::min(tileW, w - x);
+            for (uint32_t i = 0; i < n; ++i) {
+                Unpack(coded.get() + i * rowBytes, size_t(pixels) * samples, bits, samples, invert,
+                       line.data());
+                std::memcpy(band.get() + i * stride + size_t(x) * samples, line.data(),
+                            size_t(pixels) * samples * 2);
+            }
+        }
+        for (uint32_t i = 0; i < n; ++i)
+            keep(band.get() + i * stride, w);
+        return true;
+    };
+    for (uint32_t y = 0; y < h; y += unit) {
+        if (request.CancelRequested()) return LoadResult::Failed("cancelled");
+        const uint32_t n = std::min(unit, h - y);
+        if (readBand(y, n)) {
+            rows.PutRows(reinterpret_cast<const uint8_t*>(band.get()), int64_t(stride) * 2,
+                         int32_t(n), rowFormat, DecodeThreads());
+            continue;
+        }
+        rows.Finish();
+        const std::string why = Why(source, "damaged TIFF file");
+        if (y == 0) return LoadResult::Failed(why);
+        return LoadResult::Partial(why + " (" + std::to_string(y) + " of " + std::to_string(h) +
+                                   " rows)");
+    }
+    rows.Finish();
+    return LoadResult::Done();
+}
+
 } // namespace
 
 bool LooksLikeTiff(const uint8_t* head, size_t size) {
@@ -154,6 +307,11 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX)
         return LoadResult::Failed("TIFF picture of no size");
     if (orientation < 1 || orientation > 8) orientation = ORIENTATION_TOPLEFT;
+    uint16_t bits = 1;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    if (hasPhotometric && bits >= 1 && bits <= 16 && !RgbaDepth(bits))
+        return LoadPacked(tif.get(), source, picture, request, bits, photometric, samples, extra,
+                          extraTypes, orientation);
     const auto width = int32_t(w), height = int32_t(h);
     // One sample a pixel, no alpha: the 8-bit grey form holds it exactly.
     const bool grey =

@@ -164,7 +164,8 @@ struct TiffPage {
     uint32_t RowsPerStrip = 3;
     uint16_t InkSet = 0;
     std::vector<uint16_t> Map; // palette: 3 × 2^Bits entries, red then green then blue
-    // Sample s of pixel (x, y) as stored, in 0 … 2^Bits - 1.
+    // Sample s of pixel (x, y) as stored, in 0 … 2^Bits - 1 (any depth of 1 to 16
+    // bits, packed from the high bit).
     uint32_t (*Sample)(uint32_t x, uint32_t y, uint32_t s) = nullptr;
 };
 
@@ -215,15 +216,18 @@ inline void WriteTiff(const std::string& path, const std::vector<TiffPage>& page
             for (uint32_t plane = 0; plane < planes; ++plane)
                 for (uint32_t ty = 0; ty < p.Height; ty += p.Tile)
                     for (uint32_t tx = 0; tx < p.Width; tx += p.Tile) {
-                        std::vector<uint32_t> values;
-                        for (uint32_t y = ty; y < ty + p.Tile; ++y)
+                        // Each row of the tile starts on a byte.
+                        std::vector<uint8_t> bytes, row;
+                        for (uint32_t y = ty; y < ty + p.Tile; ++y) {
+                            std::vector<uint32_t> values;
                             for (uint32_t x = tx; x < tx + p.Tile; ++x)
                                 for (uint32_t s = 0; s < perPixel; ++s)
                                     values.push_back(x < p.Width && y < p.Height
                                                          ? p.Sample(x, y, planes == 1 ? s : plane)
                                                          : 0);
-                        std::vector<uint8_t> bytes;
-                        PackSamples(bytes, values, p.Bits);
+                            PackSamples(row, values, p.Bits);
+                            bytes.insert(bytes.end(), row.begin(), row.end());
+                        }
                         ok =
                             ok && TIFFWriteTile(tif, bytes.data(), tx, ty, 0, uint16_t(plane)) >= 0;
                     }

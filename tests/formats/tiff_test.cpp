@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace qel;
 using qel::test::TiffPage;
@@ -236,4 +238,173 @@ TEST(TiffReader, FirstPageCutAndBrokenFiles) {
         EXPECT_TRUE(r.IsFailed());
         EXPECT_FALSE(r.Reason.empty());
     }
+}
+
+namespace {
+
+// The 8-bit rounding of a stored sample of bits.
+unsigned To8(uint32_t v, int bits) {
+    const uint32_t top = (1u << bits) - 1;
+    return (v * 255 + top / 2) / top;
+}
+
+// What a page at a depth the RGBA interface refuses shows at stored (x, y):
+// its samples rounded to 8 bits, alpha composed on the background.
+uint32_t Expected(const TiffPage& p, uint32_t x, uint32_t y) {
+    const bool greyIn = p.Photometric != PHOTOMETRIC_RGB;
+    const uint32_t top = (1u << p.Bits) - 1;
+    unsigned c[3];
+    for (uint32_t s = 0; s < 3; ++s) {
+        uint32_t v = p.Sample(x, y, greyIn ? 0 : s);
+        if (p.Photometric == PHOTOMETRIC_MINISWHITE) v = top - v;
+        c[s] = To8(v, p.Bits);
+    }
+    uint32_t out = 0;
+    for (int s = 0; s < 3; ++s) {
+        const unsigned bg = Background >> (16 - 8 * s) & 255;
+        unsigned v = c[s];
+        if (p.ExtraAlpha) {
+            const unsigned a = To8(p.Sample(x, y, p.Samples - 1u), p.Bits);
+            v = p.ExtraAlpha == EXTRASAMPLE_ASSOCALPHA
+                    ? std::min(255u, v + (bg * (255 - a) + 127) / 255)
+                    : (v * a + bg * (255 - a) + 127) / 255;
+        }
+        out = out << 8 | v;
+    }
+    return out;
+}
+
+template <int Bits> uint32_t AssociatedAt(uint32_t x, uint32_t y, uint32_t s) {
+    const uint32_t top = (1u << Bits) - 1, a = x * top / 36;
+    return s == 3 ? a : Varied<Bits, 4>(x, y, s) * a / top;
+}
+
+struct PackedCase {
+    std::string what;
+    TiffPage page;
+};
+
+TiffPage Packed(uint16_t bits, uint16_t samples, uint16_t photometric,
+                uint32_t (*sample)(uint32_t, uint32_t, uint32_t)) {
+    TiffPage p;
+    p.Width = 37;
+    p.Height = 21;
+    p.Bits = bits;
+    p.Samples = samples;
+    p.Photometric = photometric;
+    p.Sample = sample;
+    return p;
+}
+
+// Grey and RGB strips at each depth of 3 to 15 bits the RGBA interface refuses.
+template <int... Bits> void EveryDepth(std::vector<PackedCase>& cases) {
+    (cases.push_back({"grey " + std::to_string(Bits) + "-bit",
+                      Packed(Bits, 1, PHOTOMETRIC_MINISBLACK, Varied<Bits, 1>)}),
+     ...);
+    (cases.push_back({"RGB " + std::to_string(Bits) + "-bit",
+                      Packed(Bits, 3, PHOTOMETRIC_RGB, Varied<Bits, 3>)}),
+     ...);
+}
+
+} // namespace
+
+// Depths outside 1, 2, 4, 8 and 16 bits, which the library's RGBA interface
+// refuses, unpacked by the reader itself.
+TEST(TiffReader, PackedDepthsAreRoundedToEightBits) {
+    test::TempTree t;
+    std::vector<PackedCase> cases;
+    EveryDepth<3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15>(cases);
+    const auto with = [](TiffPage p, auto change) {
+        change(p);
+        return p;
+    };
+    cases.push_back(
+        {"white-is-zero 10-bit tiles", with(Packed(10, 1, PHOTOMETRIC_MINISWHITE, Varied<10, 1>),
+                                            [](TiffPage& p) { p.Tile = 16; })});
+    cases.push_back({"grey 12-bit with alpha",
+                     with(Packed(12, 2, PHOTOMETRIC_MINISBLACK, Varied<12, 2>),
+                          [](TiffPage& p) { p.ExtraAlpha = EXTRASAMPLE_UNASSALPHA; })});
+    cases.push_back({"RGB 12-bit LZW tiles",
+                     with(Packed(12, 3, PHOTOMETRIC_RGB, Varied<12, 3>), [](TiffPage& p) {
+                         p.Tile = 16;
+                         p.Compression = COMPRESSION_LZW;
+                     })});
+    cases.push_back({"RGB 3-bit deflate tiles",
+                     with(Packed(3, 3, PHOTOMETRIC_RGB, Varied<3, 3>), [](TiffPage& p) {
+                         p.Tile = 16;
+                         p.Compression = COMPRESSION_ADOBE_DEFLATE;
+                     })});
+    cases.push_back({"RGBA 12-bit unassociated tiles",
+                     with(Packed(12, 4, PHOTOMETRIC_RGB, Varied<12, 4>), [](TiffPage& p) {
+                         p.Tile = 16;
+                         p.ExtraAlpha = EXTRASAMPLE_UNASSALPHA;
+                     })});
+    cases.push_back({"RGBA 10-bit associated",
+                     with(Packed(10, 4, PHOTOMETRIC_RGB, AssociatedAt<10>),
+                          [](TiffPage& p) { p.ExtraAlpha = EXTRASAMPLE_ASSOCALPHA; })});
+    cases.push_back({"RGB 12-bit with an extra sample of no meaning",
+                     Packed(12, 4, PHOTOMETRIC_RGB, Varied<12, 4>)});
+    cases.push_back({"RGB 12-bit one strip", with(Packed(12, 3, PHOTOMETRIC_RGB, Varied<12, 3>),
+                                                  [](TiffPage& p) { p.RowsPerStrip = 21; })});
+    cases.push_back(
+        {"RGB 12-bit turned", with(Packed(12, 3, PHOTOMETRIC_RGB, Varied<12, 3>),
+                                   [](TiffPage& p) { p.Orientation = ORIENTATION_RIGHTTOP; })});
+    for (const PackedCase& c : cases) {
+        const TiffPage& p = c.page;
+        const std::string file = t.Path("p.tif");
+        test::WriteTiff(file, {p});
+        PictureBuffer b;
+        const LoadResult r = LoadTiff(b, RequestFor(file));
+        ASSERT_TRUE(r.IsDone()) << c.what << ": " << r.Reason;
+        const bool turned = p.Orientation == ORIENTATION_RIGHTTOP;
+        EXPECT_EQ(BitCount(b), p.Samples == 1 ? 8 : 24) << c.what;
+        ASSERT_EQ(b.PictureWidth(), int32_t(turned ? p.Height : p.Width)) << c.what;
+        ASSERT_EQ(b.PictureHeight(), int32_t(turned ? p.Width : p.Height)) << c.what;
+        for (uint32_t y = 0; y < p.Height; ++y)
+            for (uint32_t x = 0; x < p.Width; ++x) {
+                const uint32_t got = turned ? UprightPixel(b, int32_t(p.Height - 1 - y), int32_t(x))
+                                            : UprightPixel(b, int32_t(x), int32_t(y)),
+                               want = Expected(p, x, y);
+                for (int shift : {0, 8, 16})
+                    ASSERT_LE(std::abs(Channel(got, shift) - Channel(want, shift)), 1)
+                        << c.what << " at " << x << "," << y << ": " << std::hex << got << " want "
+                        << want;
+            }
+    }
+}
+
+// A 12-bit file whose later strips do not decode shows the rows before them.
+TEST(TiffReader, PackedDepthCutFileIsPartial) {
+    test::TempTree t;
+    TiffPage p = Packed(12, 1, PHOTOMETRIC_MINISBLACK, Varied<12, 1>);
+    p.Height = 30;
+    p.Compression = COMPRESSION_ADOBE_DEFLATE;
+    const std::string file = t.Path("cut.tif");
+    test::WriteTiff(file, {p});
+    // Strips 5 to 9 (rows 15 on) zeroed: no deflate stream starts with zeros.
+    uint64_t from = 0, end = 0;
+    {
+        TIFF* tif = TIFFOpen(file.c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        uint64_t *offsets = nullptr, *counts = nullptr;
+        const bool ok = TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) &&
+                        TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts);
+        if (ok) from = offsets[5], end = offsets[9] + counts[9];
+        TIFFClose(tif);
+        ASSERT_TRUE(ok);
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_LE(end, bytes.size());
+    std::fill(bytes.begin() + std::ptrdiff_t(from), bytes.begin() + std::ptrdiff_t(end), '\0');
+    const std::string cut = t.File("cut2.tif", bytes);
+    PictureBuffer b;
+    const LoadResult r = LoadTiff(b, RequestFor(cut));
+    ASSERT_EQ(r.Status, LoadStatus::Partial) << r.Reason;
+    EXPECT_NE(r.Reason.find("15 of 30 rows"), std::string::npos) << r.Reason;
+    for (uint32_t y = 0; y < 15; ++y)
+        EXPECT_LE(
+            std::abs(Channel(UprightPixel(b, 3, int32_t(y)), 0) - int(Expected(p, 3, y) & 255)), 1)
+            << "row " << y;
+    EXPECT_EQ(UprightPixel(b, 3, 15), 0x4D4D4Du) << "the rows never decoded";
 }
