@@ -18,7 +18,9 @@ fail() {
 
 sizes=(16 32 48 128)
 module=$libdir/qel/host-sdl.so
-expected=(bin/qel "$module" share/applications/qel.desktop share/man/man1/qel.1)
+id=$(sed -nE 's|.*<id>(.*)</id>.*|\1|p' "$(dirname "$0")/../../data/qel.metainfo.xml")
+expected=(bin/qel "$module" "share/applications/$id.desktop" share/man/man1/qel.1
+    "share/metainfo/$id.metainfo.xml" share/bash-completion/completions/qel)
 for n in "${sizes[@]}"; do expected+=("share/icons/hicolor/${n}x$n/apps/qel.png"); done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f -printf '%P\n' | sort) ||
     fail "the installed files differ from the list (< missing, > not expected)"
@@ -28,7 +30,7 @@ version=$("$prefix/bin/qel" --version) || fail "the installed qel does not run"
 [[ $version == "qel "* ]] || fail "the installed qel --version printed: $version"
 grep -qF "\"$version\"" "$prefix/share/man/man1/qel.1" || fail "the man page is not for $version"
 
-desktop=$prefix/share/applications/qel.desktop
+desktop=$prefix/share/applications/$id.desktop
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate has remarks: $report"
 for line in 'Exec=qel -q %F' 'MimeType=image/jpeg;image/png;image/bmp;image/gif;image/webp;image/tiff;image/avif;image/heif;image/heic;image/jxl;' 'Categories=Graphics;Viewer;' \
