@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only what is missing).
-# Sourced by ./run and ./test; "$1" = run|test selects the set.
+# Sourced by ./run, ./test, .ci/run and scripts/package.sh; qel_install_deps
+# run|test|package installs a set.
 set -euo pipefail
 
 qel_packages_run=(cmake ninja-build pkg-config g++ libsdl2-dev libx11-dev libjpeg62-turbo-dev zlib1g-dev
@@ -16,8 +17,14 @@ qel_packages_test+=(libavif-bin libheif-examples libjxl-tools) # avifenc, heif-e
 qel_packages_test+=(webp) # cwebp, img2webp: bench_formats' pictures
 qel_packages_test+=(time) # /usr/bin/time -v: peak resident size in the JPEG memory benchmark
 qel_packages_test+=(desktop-file-utils groff-base) # the installed menu entry and man page are checked
-qel_packages_test+=(python3) # fuzz/soak.py, the soak run of the viewer
+qel_packages_test+=(python3) # fuzz/soak.py, the soak run of the viewer; tests/package reads XML with it
+qel_packages_test+=(appstream bash-completion) # the metainfo is validated, the completion run
 qel_packages_test+=(openbox x11-utils) # a window manager on Xvfb (minimising, the idle test); xprop and xwininfo
+
+# The Debian package's tools: scripts/package.sh builds it with these on top of
+# the run set (debian/control's Build-Depends), tests/package checks the result.
+qel_packages_package=("${qel_packages_run[@]}" dpkg-dev debhelper lintian appstream desktop-file-utils
+    bash-completion)
 
 # apt-get "$@", waiting while another install holds the package manager's lock
 # (apt-get alone fails at once then): it says so once and tries again every 2 s

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the Debian package qel_VERSION_ARCH.deb with dpkg-buildpackage from a
+# copy of the files git knows (tracked, and new ones not ignored, as they are
+# now), so that no build folder or stray file goes in, then runs lintian on it.
+# The .deb, its dbgsym, .buildinfo and .changes go to OUT (default
+# build/package); the last line printed is the .deb's path.
+#   scripts/package.sh [OUT]
+# QEL_PACKAGE_JOBS=N: compile with N jobs (default all processors).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-build/package}")
+source scripts/deps.sh
+qel_install_deps package
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
+    { echo "package.sh: $PWD is not a git checkout; the package is built from git's file list" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+version=$(dpkg-parsechangelog -S Version)
+tree=$work/qel-$version
+mkdir "$tree"
+git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do [ -e "$f" ] || [ -L "$f" ] && printf '%s\0' "$f"; done |
+    tar --null -T - -cf - | tar -xf - -C "$tree"
+
+(cd "$tree" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} parallel=${QEL_PACKAGE_JOBS:-$(nproc)}" \
+    dpkg-buildpackage -b -us -uc) >"$work/build.log" 2>&1 ||
+    { tail -40 "$work/build.log" >&2; echo "package.sh: dpkg-buildpackage failed" >&2; exit 1; }
+mkdir -p "$out"
+deb=$(find "$work" -maxdepth 1 -name "qel_${version}_*.deb")
+[ -n "$deb" ] || { echo "package.sh: dpkg-buildpackage made no qel_${version}_*.deb" >&2; exit 1; }
+find "$work" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.ddeb' -o -name '*.buildinfo' -o -name '*.changes' \) \
+    -exec mv -f {} "$out/" \;
+deb=$out/${deb##*/}
+lintian --info --display-info --fail-on error "$deb" >&2 || { echo "package.sh: lintian finds errors" >&2; exit 1; }
+echo "$deb"
