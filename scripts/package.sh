@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package qel_VERSION_ARCH.deb with dpkg-buildpackage from a
 # copy of the files git knows (tracked, and new ones not ignored, as they are
-# now), so that no build folder or stray file goes in, then runs lintian on it.
-# The .deb, its dbgsym, .buildinfo and .changes go to OUT (default
-# build/package); the last line printed is the .deb's path.
+# now), so that no build folder or stray file goes in, then runs lintian on
+# the source and the binary package. The .deb, its dbgsym, the source package,
+# .buildinfo and .changes go to OUT (default build/package); the last line
+# printed is the .deb's path.
 #   scripts/package.sh [OUT]
 # QEL_PACKAGE_JOBS=N: compile with N jobs (default all processors).
 set -euo pipefail
@@ -24,13 +25,16 @@ git ls-files -z --cached --others --exclude-standard |
     tar --null -T - -cf - | tar -xf - -C "$tree"
 
 (cd "$tree" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} parallel=${QEL_PACKAGE_JOBS:-$(nproc)}" \
-    dpkg-buildpackage -b -us -uc) >"$work/build.log" 2>&1 ||
+    dpkg-buildpackage -us -uc) >"$work/build.log" 2>&1 ||
     { tail -40 "$work/build.log" >&2; echo "package.sh: dpkg-buildpackage failed" >&2; exit 1; }
 mkdir -p "$out"
 deb=$(find "$work" -maxdepth 1 -name "qel_${version}_*.deb")
-[ -n "$deb" ] || { echo "package.sh: dpkg-buildpackage made no qel_${version}_*.deb" >&2; exit 1; }
-find "$work" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.ddeb' -o -name '*.buildinfo' -o -name '*.changes' \) \
+changes=$(find "$work" -maxdepth 1 -name "qel_${version}_*.changes")
+[ -n "$deb" ] && [ -n "$changes" ] ||
+    { echo "package.sh: dpkg-buildpackage made no qel_${version}_*.deb and .changes" >&2; exit 1; }
+find "$work" -maxdepth 1 -type f -name "qel*_$version*" \
     -exec mv -f {} "$out/" \;
 deb=$out/${deb##*/}
-lintian --info --display-info --fail-on error "$deb" >&2 || { echo "package.sh: lintian finds errors" >&2; exit 1; }
+changes=$out/${changes##*/}
+lintian --info --display-info --fail-on error "$changes" >&2 || { echo "package.sh: lintian finds errors" >&2; exit 1; }
 echo "$deb"

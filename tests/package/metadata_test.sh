@@ -2,7 +2,8 @@
 # What the package says of itself agrees with the tree: the AppStream metainfo
 # validates and names the menu entry's id, name and MIME types; its newest
 # release, debian/changelog and CMakeLists.txt name one version; debian/control
-# builds with exactly scripts/deps.sh's run set.
+# builds with exactly scripts/deps.sh's run set (but for g++, which Debian's
+# builds have from build-essential, and which lintian wants unnamed there).
 #   metadata_test.sh SOURCE_DIR PROJECT_VERSION
 set -euo pipefail
 src=$1 version=$2
@@ -38,6 +39,6 @@ changelog=$(sed -nE '1s/^qel \(([^)]+)\).*/\1/p' "$src/debian/changelog")
 source "$src/scripts/deps.sh"
 build_depends=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$src/debian/control" | sed '$d; s/^Build-Depends://' |
     tr ',' '\n' | sed -E 's/^ *//; s/ .*//; /^$/d; /^debhelper-compat$/d' | sort)
-diff <(echo "$build_depends") <(printf '%s\n' "${qel_packages_run[@]}" | sort) >&2 ||
+diff <(echo "$build_depends") <(printf '%s\n' "${qel_packages_run[@]}" | grep -vx 'g++' | sort) >&2 ||
     fail "debian/control's Build-Depends (<) and scripts/deps.sh's qel_packages_run (>) differ"
 echo "$id $version: metainfo, menu entry, changelog and Build-Depends agree"
