@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package qel_VERSION_ARCH.deb with dpkg-buildpackage from a
-# copy of the files git knows (tracked, and new ones not ignored, as they are
-# now), so that no build folder or stray file goes in, then runs lintian on
+# copy of the files git tracks, as they are now (edits included), so that no
+# build folder or stray file goes in (a file not yet added is named and left
+# out, as a clone would lack it), then runs lintian on
 # the source and the binary package. The .deb, its dbgsym, the source package,
 # .buildinfo and .changes go to OUT (default build/package); the last line
 # printed is the .deb's path.
@@ -20,7 +21,9 @@ trap 'rm -rf "$work"' EXIT
 version=$(dpkg-parsechangelog -S Version)
 tree=$work/qel-$version
 mkdir "$tree"
-git ls-files -z --cached --others --exclude-standard |
+untracked=$(git ls-files --others --exclude-standard)
+[ -z "$untracked" ] || echo "package.sh: left out, as git does not track them:" $untracked >&2
+git ls-files -z --cached |
     while IFS= read -r -d '' f; do [ -e "$f" ] || [ -L "$f" ] && printf '%s\0' "$f"; done |
     tar --null -T - -cf - | tar -xf - -C "$tree"
 
