@@ -1,0 +1,146 @@
+// Pictures held at the resolution they are shown at: a fitted JPEG stays at
+// its scaled decode, a step to a neighbour is an exchange, a scale beyond
+// what is held brings the whole picture, and a folder of large photographs
+// stays within its memory. These tests carry the label "thread" and also run
+// under ThreadSanitizer.
+#include "app/DecodeAhead.h"
+#include "tests/app/InProcessViewer.h"
+#include "tests/support/JpegFile.h"
+#include "tests/support/ProgramRun.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace {
+
+// Smooth colour with a fine grain, as a photograph has.
+uint32_t Photo(int x, int y) {
+    const uint32_t n = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) % 31;
+    const int r = int(120 + 90 * std::sin(x / 80.0)) + int(n) - 15;
+    const int g = int(120 + 90 * std::cos(y / 60.0));
+    const int b = int(120 + 80 * std::sin((x + y) / 130.0));
+    auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
+    return c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// The shown picture against a decode of its whole file on this thread.
+void ExpectWholePixels(const std::string& what) {
+    const PictureBuffer& shown = Shown().Picture();
+    PictureBuffer whole;
+    ASSERT_TRUE(TheViewer->LoadCurrent(whole, TheViewer->CurrentRequest()).IsDone()) << what;
+    ASSERT_EQ(shown.FullWidth, 0) << what;
+    ASSERT_EQ(shown.PictureWidth(), whole.PictureWidth()) << what;
+    ASSERT_EQ(shown.PictureHeight(), whole.PictureHeight()) << what;
+    ASSERT_EQ(shown.BitsLength, whole.BitsLength) << what;
+    EXPECT_EQ(std::memcmp(shown.Bits(), whole.Bits(), size_t(whole.BitsLength)), 0) << what;
+}
+
+} // namespace
+
+TEST_F(InProcessViewer, AFittedJpegIsNeverDecodedWholeAndEachStepIsAnExchange) {
+    for (const char* name : {"p/a.jpg", "p/b.jpg", "p/c.jpg"})
+        T.File(name, EncodeJpeg(3200, 2400, Photo, {.Progressive = name[2] == 'b'}));
+    Open({T.Path("p")});
+    const uint64_t here = QueryPreload().DecodedHere;
+    EXPECT_EQ(here, 1u) << "the first picture";
+    for (const char* key : {"PageDown", "PageUp"})
+        for (int step = 0; step < 4; ++step) {
+            const std::string where = std::string(key) + " " + std::to_string(step);
+            Run(std::string("key ") + key + "\n");
+            EXPECT_EQ(QueryPreload().DecodedHere, here) << where << ": no decode on this thread";
+            const PictureBuffer& p = Shown().Picture();
+            EXPECT_EQ(p.FullWidth, 3200) << where;
+            EXPECT_EQ(p.PictureWidth(), 1600) << where << ": the scaled decode";
+            EXPECT_TRUE(Shown().Covers()) << where;
+            Run("idle\n");
+        }
+    EXPECT_EQ(QueryPreload().DecodedWhole, 0u);
+    EXPECT_EQ(QueryPreload().FirstLooks, 0u) << "no first look replaced later";
+}
+
+TEST_F(InProcessViewer, AScaleBeyondWhatIsHeldBringsTheWholePicture) {
+    T.File("p/a.jpg", EncodeJpeg(3200, 2400, Photo));
+    T.File("p/b.bmp", Bmp24(2000, 1500, Photo));
+    const struct {
+        const char* what;
+        int steps; // Page Downs from the first picture: 1 reaches one decoded ahead
+        uint32_t command;
+        int32_t held; // the width held before the command; 0: the shown width
+    } cases[] = {
+        {"a fitted JPEG, 100 %", 0, ids::CmdActualSize, 1600},
+        {"a fitted JPEG, Scale Up past its margin", 0, ids::CmdScaleUp, 1600},
+        {"a BMP held as its reduced copy, 100 %", 1, ids::CmdActualSize, 0},
+        {"a BMP held as its reduced copy, Scale Up", 1, ids::CmdScaleUp, 0},
+    };
+    for (const auto& c : cases) {
+        Open({T.Path("p")});
+        for (int i = 0; i < c.steps; ++i)
+            Run("key PageDown\nidle\n");
+        const PictureBuffer& p = Shown().Picture();
+        ASSERT_NE(p.FullWidth, 0) << c.what;
+        EXPECT_EQ(p.PictureWidth(), c.held ? c.held : p.ShownWidth()) << c.what;
+        const int32_t full = p.FullWidth;
+        const uint64_t whole = QueryPreload().DecodedWhole;
+        Command(c.command);
+        Paint();
+        // The view stays as it is until the whole picture is there.
+        EXPECT_EQ(RunningLoad(), LoadJob::WholeOfFirstLook) << c.what;
+        EXPECT_NE(Shown().Picture().FullWidth, 0) << c.what;
+        Run("idle\n");
+        EXPECT_EQ(QueryPreload().DecodedWhole, whole + 1) << c.what;
+        EXPECT_TRUE(Shown().Whole()) << c.what;
+        EXPECT_EQ(Shown().Picture().PictureWidth(), full) << c.what;
+        ExpectWholePixels(c.what);
+        if (c.command == ids::CmdActualSize) {
+            EXPECT_EQ(Shown().Picture().ShownWidth(), full) << c.what;
+        }
+        CloseViewer();
+        Opened = false;
+    }
+}
+
+namespace {
+
+// Cheap to encode at tens of megapixels: bands and a grain.
+uint32_t Bands(int x, int y) {
+    const uint32_t v = uint32_t((x / 40 + y / 30) % 200 + (x * 7 + y * 13) % 17);
+    return v << 16 | (255 - v) << 8 | uint32_t((x + y) / 50 % 256);
+}
+
+// The peak resident size of the viewer stepping folder with Page Down in
+// a 1280 x 960 window, in KiB.
+long SteppingPeak(const TempTree& t, const std::string& folder, int steps, bool scaled) {
+    std::string script = "idle\n";
+    for (int i = 0; i < steps; ++i)
+        script += "key PageDown\nidle\n";
+    std::ofstream(t.Path("steps.txt")) << script;
+    if (!scaled) setenv("QEL_SCALED_DECODE", "0", 1);
+    const Outcome o =
+        RunProgram({QEL_BINARY, "--backend=headless", "--desktop=1707x1280",
+                    "--script=" + t.Path("steps.txt"), "--config=" + t.Path("qelcfg.xml"), folder},
+                   t.Path("viewer.out"), t.Path("viewer.err"));
+    unsetenv("QEL_SCALED_DECODE");
+    EXPECT_EQ(o.code, 0) << o.err;
+    return o.peakKiB;
+}
+
+} // namespace
+
+TEST(ShownResolution, SteppingLargePhotographsStaysWithinItsMemory) {
+    TempTree t;
+    t.File("small/a.bmp", Bmp24(40, 30, Flat));
+    for (const char* name : {"large/a.jpg", "large/b.jpg", "large/c.jpg", "large/d.jpg"})
+        t.File(name, EncodeJpeg(5200, 3900, Bands));
+    const long base = SteppingPeak(t, t.Path("small"), 4, true);
+    const long scaled = SteppingPeak(t, t.Path("large"), 8, true) - base;
+    const long whole = SteppingPeak(t, t.Path("large"), 8, false) - base;
+    // Three buffers of about 15 MB each at the scaled decode (about 55 MB
+    // measured), where the whole pictures take 61 MB each (about 190 MB).
+    EXPECT_LT(scaled, 90 * 1024) << "KiB above the viewer's own, " << whole << " decoded whole";
+    EXPECT_GT(whole, 2 * scaled) << "KiB decoded whole, " << scaled << " scaled";
+}
