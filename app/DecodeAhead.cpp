@@ -44,6 +44,7 @@ struct Slot {
     SlotState State = SlotState::Free;
     PictureRecord What;
     uint64_t LastUse = 0;
+    bool CopiedWhole = false; // its reduced copy was made from a whole decode
 };
 
 struct Loads {
@@ -112,8 +113,8 @@ int SpareLimit() {
 }
 
 // A decode into b has ended: counted when it was of the whole picture.
-void Counted(const PictureBuffer& b, const LoadResult& r, bool copyOnly = false) {
-    if ((copyOnly || b.FullWidth == 0) && !r.IsFailed()) L().DecodedWhole.fetch_add(1);
+void Counted(const PictureBuffer& b, const LoadResult& r, bool copiedWhole = false) {
+    if ((copiedWhole || b.FullWidth == 0) && !r.IsFailed()) L().DecodedWhole.fetch_add(1);
 }
 
 // Whether a reduced decode of b for at is the one that lasts (asked for
@@ -125,14 +126,16 @@ bool LastingDecode(const PictureBuffer& b, const ShownAt& at) {
 }
 
 // Kinds whose picture decoded ahead is held as its reduced copy: those that
-// do not play (a player draws its frames into the whole picture).
+// do not play (a player draws its frames into the whole picture). A JPEG's
+// scaled decode goes too once its copy is made: the copy is what is shown.
 bool HeldReduced(PictureKinds kind) {
-    return kind == PictureKinds::Png || kind == PictureKinds::Bmp || kind == PictureKinds::Tiff ||
-           kind == PictureKinds::Heif;
+    return kind == PictureKinds::Jpeg || kind == PictureKinds::Png || kind == PictureKinds::Bmp ||
+           kind == PictureKinds::Tiff || kind == PictureKinds::Heif;
 }
 
 void Forget(Slot& s) {
     s.State = SlotState::Free;
+    s.CopiedWhole = false;
     s.What = {};
 }
 
@@ -259,7 +262,9 @@ bool ReduceAhead(Slot& s, const ShownAt& at, bool held) {
     p.SetShownSize(ScaledSize(w, percent), ScaledSize(h, percent));
     while (!s.Reduced.Build(p, ReduceStepPixels))
         if (os::CancelRequested()) return false;
-    if (held && p.FullWidth == 0 && s.Reduced.TakeInto(p)) {
+    const bool whole = p.FullWidth == 0;
+    if (held && s.Reduced.TakeInto(p)) {
+        s.CopiedWhole = whole;
         p.FullWidth = int32_t(w);
         p.FullHeight = int32_t(h);
         s.What.CopyOnly = true;
@@ -315,7 +320,7 @@ void KeepAhead(Slot& s, LoadResult result) {
     const ShownAt& at = l.RunningAt;
     s.What.Result = std::move(result);
     NotePalette(s.What);
-    Counted(*s.Buffer, s.What.Result, s.What.CopyOnly);
+    Counted(*s.Buffer, s.What.Result, s.What.CopyOnly && s.CopiedWhole);
     if (s.What.CopyOnly || LastingDecode(*s.Buffer, at)) {
         s.What.Whole = false;
         s.What.Lasting = true;

@@ -54,8 +54,9 @@ TEST_F(InProcessViewer, AFittedJpegIsNeverDecodedWholeAndEachStepIsAnExchange) {
             Run(std::string("key ") + key + "\n");
             EXPECT_EQ(QueryPreload().DecodedHere, here) << where << ": no decode on this thread";
             const PictureBuffer& p = Shown().Picture();
+            // Its scaled decode, or the reduced copy made from it.
             EXPECT_EQ(p.FullWidth, 3200) << where;
-            EXPECT_EQ(p.PictureWidth(), 1600) << where << ": the scaled decode";
+            EXPECT_LE(p.PictureWidth(), 1600) << where;
             EXPECT_TRUE(Shown().Covers()) << where;
             Run("idle\n");
         }
