@@ -125,6 +125,16 @@ bool LastingDecode(const PictureBuffer& b, const ShownAt& at) {
     return d > 1 && b.PictureWidth() == (b.FullWidth + d - 1) / d;
 }
 
+// A background load of a picture to be shown as it is now: at that size
+// where a reduced decode lasts.
+LoadRequest AtShownSize(LoadRequest request, const ShownAt& at) {
+    if (L().Scaled) {
+        request.FirstLook = at;
+        request.Lasting = request.NoFirstLook = true;
+    }
+    return request;
+}
+
 // Kinds whose picture decoded ahead is held as its reduced copy: those that
 // do not play (a player draws its frames into the whole picture). A JPEG's
 // scaled decode goes too once its copy is made: the copy is what is shown.
@@ -315,16 +325,21 @@ Slot& EndJob() {
 }
 
 // A decode ahead that has ended: ready, or refused by the budget.
-void KeepAhead(Slot& s, LoadResult result) {
-    Loads& l = L();
-    const ShownAt& at = l.RunningAt;
+// A background load of a picture to be shown has ended: its outcome, and
+// the size it is held at.
+void Ended(Slot& s, LoadResult result) {
     s.What.Result = std::move(result);
     NotePalette(s.What);
     Counted(*s.Buffer, s.What.Result, s.What.CopyOnly && s.CopiedWhole);
-    if (s.What.CopyOnly || LastingDecode(*s.Buffer, at)) {
+    if (s.What.CopyOnly || LastingDecode(*s.Buffer, L().RunningAt)) {
         s.What.Whole = false;
         s.What.Lasting = true;
     }
+}
+
+void KeepAhead(Slot& s, LoadResult result) {
+    Loads& l = L();
+    Ended(s, std::move(result));
     if (s.Buffer->GrowthRefused) {
         l.Refused = s.What.Name;
         l.RefusedGeneration = s.What.Generation;
@@ -534,7 +549,8 @@ SlideShowShown ShowCurrentInBackground() {
     }
     Slot& s = PickSlot();
     s.What = FreshRecord(name, v.CurrentKind());
-    return StartJob(LoadJob::SlideShow, s, v.CurrentRequest(), BackgroundLoad::Priority::User)
+    return StartJob(LoadJob::SlideShow, s, AtShownSize(v.CurrentRequest(), ShownNow()),
+                    BackgroundLoad::Priority::User)
                ? SlideShowShown::Loading
                : SlideShowShown::NotStarted;
 }
@@ -559,13 +575,12 @@ LoadJob FinishBackgroundLoad() {
             Forget(s);
             Slot& again = PickSlot();
             again.What = FreshRecord(name, kind);
-            StartJob(LoadJob::SlideShow, again, TheViewer->CurrentRequest(),
+            StartJob(LoadJob::SlideShow, again,
+                     AtShownSize(TheViewer->CurrentRequest(), ShownNow()),
                      BackgroundLoad::Priority::User);
             return LoadJob::None;
         }
-        s.What.Result = std::move(*result);
-        Counted(*s.Buffer, s.What.Result);
-        NotePalette(s.What);
+        Ended(s, std::move(*result));
         ShowSlot(s);
         Trim();
         break;
@@ -632,13 +647,8 @@ void DecodeAheadWhenIdle() {
     // The copy of the picture it held goes before the decode takes its memory.
     s.Reduced.Clear();
     s.What = FreshRecord(name, element.PictureKind);
-    LoadRequest request = v.Request(name, element.PictureKind);
-    if (l.Scaled) { // at the size it will be shown at
-        request.FirstLook = ShownNow();
-        request.Lasting = request.NoFirstLook = true;
-    }
-    if (StartJob(LoadJob::Ahead, s, std::move(request), BackgroundLoad::Priority::Ahead,
-                 l.Scaled && HeldReduced(element.PictureKind)))
+    if (StartJob(LoadJob::Ahead, s, AtShownSize(v.Request(name, element.PictureKind), ShownNow()),
+                 BackgroundLoad::Priority::Ahead, l.Scaled && HeldReduced(element.PictureKind)))
         ++l.AheadStarted;
 }
 

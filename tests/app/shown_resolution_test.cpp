@@ -64,6 +64,25 @@ TEST_F(InProcessViewer, AFittedJpegIsNeverDecodedWholeAndEachStepIsAnExchange) {
     EXPECT_EQ(QueryPreload().FirstLooks, 0u) << "no first look replaced later";
 }
 
+TEST_F(InProcessViewer, TheSlideShowStepsFittedJpegsAtTheirScaledDecode) {
+    for (const char* name : {"p/a.jpg", "p/b.jpg", "p/c.jpg"})
+        T.File(name, EncodeJpeg(3200, 2400, Photo));
+    // Its own loads with decoding ahead off, and the decodes ahead it takes over.
+    for (const char* budget : {"--preload-megabytes=0", "--preload-megabytes=256"}) {
+        Open({budget, T.Path("p")});
+        Command(ids::CmdPlay);
+        for (const char* name : {"b.jpg", "c.jpg", "a.jpg"}) {
+            Tick();
+            Run("idle\n");
+            EXPECT_EQ(Shown().Name(), T.Path(std::string("p/") + name)) << budget;
+            EXPECT_EQ(Shown().Picture().FullWidth, 3200) << budget << " " << name;
+        }
+        EXPECT_EQ(QueryPreload().DecodedWhole, 0u) << budget;
+        CloseViewer();
+        Opened = false;
+    }
+}
+
 TEST_F(InProcessViewer, AScaleBeyondWhatIsHeldBringsTheWholePicture) {
     T.File("p/a.jpg", EncodeJpeg(3200, 2400, Photo));
     T.File("p/b.bmp", Bmp24(2000, 1500, Photo));
