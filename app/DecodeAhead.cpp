@@ -324,7 +324,6 @@ Slot& EndJob() {
     return s;
 }
 
-// A decode ahead that has ended: ready, or refused by the budget.
 // A background load of a picture to be shown has ended: its outcome, and
 // the size it is held at.
 void Ended(Slot& s, LoadResult result) {
@@ -337,6 +336,7 @@ void Ended(Slot& s, LoadResult result) {
     }
 }
 
+// A decode ahead that has ended: ready, or refused by the budget.
 void KeepAhead(Slot& s, LoadResult result) {
     Loads& l = L();
     Ended(s, std::move(result));

@@ -15,8 +15,8 @@
 // shown picture, and the whole picture is decoded (on the loader thread, then
 // swapped in) only once a scale or a fit asks for more; otherwise it is a first
 // look of the first scans, and the whole picture follows at once. Pictures
-// decoded ahead are held at the size they will be shown at: a JPEG as its
-// scaled decode, a picture that does not play as its reduced copy.
+// decoded ahead are held at the size they will be shown at: one that does not
+// play as its reduced copy (of a JPEG, made from its scaled decode).
 #include <cstdint>
 #include <string>
 #include <vector>
