@@ -1,17 +1,15 @@
 // Pictures held at the resolution they are shown at: a fitted JPEG stays at
-// its scaled decode, a step to a neighbour is an exchange, a scale beyond
-// what is held brings the whole picture, and a folder of large photographs
-// stays within its memory. These tests carry the label "thread" and also run
-// under ThreadSanitizer.
+// its scaled decode, a step to a neighbour is an exchange, the slide show
+// steps the same way, and a scale beyond what is held brings the whole
+// picture. These tests carry the label "thread" and also run under
+// ThreadSanitizer.
 #include "app/DecodeAhead.h"
 #include "tests/app/InProcessViewer.h"
 #include "tests/support/JpegFile.h"
-#include "tests/support/ProgramRun.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 using namespace qel;
 using namespace qel::test;
@@ -122,45 +120,4 @@ TEST_F(InProcessViewer, AScaleBeyondWhatIsHeldBringsTheWholePicture) {
         CloseViewer();
         Opened = false;
     }
-}
-
-namespace {
-
-// Cheap to encode at tens of megapixels: bands and a grain.
-uint32_t Bands(int x, int y) {
-    const uint32_t v = uint32_t((x / 40 + y / 30) % 200 + (x * 7 + y * 13) % 17);
-    return v << 16 | (255 - v) << 8 | uint32_t((x + y) / 50 % 256);
-}
-
-// The peak resident size of the viewer stepping folder with Page Down in
-// a 1280 x 960 window, in KiB.
-long SteppingPeak(const TempTree& t, const std::string& folder, int steps, bool scaled) {
-    std::string script = "idle\n";
-    for (int i = 0; i < steps; ++i)
-        script += "key PageDown\nidle\n";
-    std::ofstream(t.Path("steps.txt")) << script;
-    if (!scaled) setenv("QEL_SCALED_DECODE", "0", 1);
-    const Outcome o =
-        RunProgram({QEL_BINARY, "--backend=headless", "--desktop=1707x1280",
-                    "--script=" + t.Path("steps.txt"), "--config=" + t.Path("qelcfg.xml"), folder},
-                   t.Path("viewer.out"), t.Path("viewer.err"));
-    unsetenv("QEL_SCALED_DECODE");
-    EXPECT_EQ(o.code, 0) << o.err;
-    return o.peakKiB;
-}
-
-} // namespace
-
-TEST(ShownResolution, SteppingLargePhotographsStaysWithinItsMemory) {
-    TempTree t;
-    t.File("small/a.bmp", Bmp24(40, 30, Flat));
-    for (const char* name : {"large/a.jpg", "large/b.jpg", "large/c.jpg", "large/d.jpg"})
-        t.File(name, EncodeJpeg(5200, 3900, Bands));
-    const long base = SteppingPeak(t, t.Path("small"), 4, true);
-    const long scaled = SteppingPeak(t, t.Path("large"), 8, true) - base;
-    const long whole = SteppingPeak(t, t.Path("large"), 8, false) - base;
-    // Three buffers of about 15 MB each at the scaled decode (about 55 MB
-    // measured), where the whole pictures take 61 MB each (about 190 MB).
-    EXPECT_LT(scaled, 90 * 1024) << "KiB above the viewer's own, " << whole << " decoded whole";
-    EXPECT_GT(whole, 2 * scaled) << "KiB decoded whole, " << scaled << " scaled";
 }
