@@ -44,6 +44,7 @@ struct Slot {
     SlotState State = SlotState::Free;
     PictureRecord What;
     uint64_t LastUse = 0;
+    bool CopiedWhole = false; // its reduced copy was made from a whole decode
 };
 
 struct Loads {
@@ -55,6 +56,7 @@ struct Loads {
     BackgroundLoad Loader;
     LoadJob Running = LoadJob::None;
     int RunningSlot = -1;
+    ShownAt RunningAt; // the shown size the running load was started for
     // Set by the loader once it has posted LoadFinished and told the host its
     // work ended; read after the loader has been joined.
     std::atomic<bool> Reported{false};
@@ -66,6 +68,14 @@ struct Loads {
     bool WholePending = false;
     uint64_t AheadStarted = 0;
     uint64_t FirstLooks = 0;
+    uint64_t DecodedHere = 0;
+    std::atomic<uint64_t> DecodedWhole{0};
+    // A JPEG shown small stays at its scaled decode, a neighbour is held at
+    // its shown size; QEL_SCALED_DECODE=0 decodes every picture whole.
+    bool Scaled = [] {
+        const char* e = std::getenv("QEL_SCALED_DECODE");
+        return !e || std::strcmp(e, "0") != 0;
+    }();
 };
 
 Loads& L() {
@@ -102,8 +112,40 @@ int SpareLimit() {
     return On() ? SpareCount : 1;
 }
 
+// A decode into b has ended: counted when it was of the whole picture.
+void Counted(const PictureBuffer& b, const LoadResult& r, bool copiedWhole = false) {
+    if ((copiedWhole || b.FullWidth == 0) && !r.IsFailed()) L().DecodedWhole.fetch_add(1);
+}
+
+// Whether a reduced decode of b for at is the one that lasts (asked for
+// whenever Scaled, so the same reduction tells it).
+bool LastingDecode(const PictureBuffer& b, const ShownAt& at) {
+    if (b.FullWidth == 0 || !L().Scaled) return false;
+    const int d = LastingReductionFor(b.FullWidth, b.FullHeight, at);
+    return d > 1 && b.PictureWidth() == (b.FullWidth + d - 1) / d;
+}
+
+// A background load of a picture to be shown as it is now: at that size
+// where a reduced decode lasts.
+LoadRequest AtShownSize(LoadRequest request, const ShownAt& at) {
+    if (L().Scaled) {
+        request.FirstLook = at;
+        request.Lasting = request.NoFirstLook = true;
+    }
+    return request;
+}
+
+// Kinds whose picture decoded ahead is held as its reduced copy: those that
+// do not play (a player draws its frames into the whole picture). A JPEG's
+// scaled decode goes too once its copy is made: the copy is what is shown.
+bool HeldReduced(PictureKinds kind) {
+    return kind == PictureKinds::Jpeg || kind == PictureKinds::Png || kind == PictureKinds::Bmp ||
+           kind == PictureKinds::Tiff || kind == PictureKinds::Heif;
+}
+
 void Forget(Slot& s) {
     s.State = SlotState::Free;
+    s.CopiedWhole = false;
     s.What = {};
 }
 
@@ -121,8 +163,8 @@ void ShowSlot(Slot& s, bool lines = true) {
     Shown().Exchange(*s.Buffer, s.Reduced, s.What, lines);
     const PictureRecord& left = s.What;
     // A failed load is loaded again: it shows the sizes its buffer held before (below).
-    const bool keep = On() && !left.Name.empty() && left.Whole && !left.Result.IsFailed() &&
-                      left.Generation == l.Generation;
+    const bool keep = On() && !left.Name.empty() && (left.Whole || left.Lasting) &&
+                      !left.Result.IsFailed() && left.Generation == l.Generation;
     s.State = keep ? SlotState::Ready : SlotState::Free;
     if (!keep) s.What = {};
     s.LastUse = ++l.Uses;
@@ -220,7 +262,8 @@ ShownAt ShownNow() {
 
 // The pane's reduced copy of a picture loaded to be shown as at says, made on
 // the loader thread after the load; false when the load was cancelled meanwhile.
-bool ReduceAhead(Slot& s, const ShownAt& at) {
+// held: the copy becomes the slot's picture, and the whole one is freed.
+bool ReduceAhead(Slot& s, const ShownAt& at, bool held) {
     PictureBuffer& p = *s.Buffer;
     const int64_t w = p.FullWidth ? p.FullWidth : p.PictureWidth();
     const int64_t h = p.FullHeight ? p.FullHeight : std::llabs(int64_t(p.PictureHeight()));
@@ -229,10 +272,18 @@ bool ReduceAhead(Slot& s, const ShownAt& at) {
     p.SetShownSize(ScaledSize(w, percent), ScaledSize(h, percent));
     while (!s.Reduced.Build(p, ReduceStepPixels))
         if (os::CancelRequested()) return false;
+    const bool whole = p.FullWidth == 0;
+    if (held && s.Reduced.TakeInto(p)) {
+        s.CopiedWhole = whole;
+        p.FullWidth = int32_t(w);
+        p.FullHeight = int32_t(h);
+        s.What.CopyOnly = true;
+    }
     return true;
 }
 
-bool StartJob(LoadJob job, Slot& s, LoadRequest request, BackgroundLoad::Priority priority) {
+bool StartJob(LoadJob job, Slot& s, LoadRequest request, BackgroundLoad::Priority priority,
+              bool held = false) {
     Loads& l = L();
     l.Reported.store(false, std::memory_order_relaxed);
     LendPalette(s.What);
@@ -243,8 +294,8 @@ bool StartJob(LoadJob job, Slot& s, LoadRequest request, BackgroundLoad::Priorit
     const ShownAt at = ShownNow();
     const bool started = l.Loader.StartInto(
         *TheViewer, *s.Buffer, std::move(request),
-        [frame, &s, at] {
-            if (!ReduceAhead(s, at)) return;
+        [frame, &s, at, held] {
+            if (!ReduceAhead(s, at, held)) return;
             WinPostMsg(frame, ids::LoadFinished, nullptr, nullptr);
             L().Reported.store(true, std::memory_order_release);
             PmBackgroundEnd();
@@ -256,6 +307,7 @@ bool StartJob(LoadJob job, Slot& s, LoadRequest request, BackgroundLoad::Priorit
         return false;
     }
     s.State = SlotState::Loading;
+    l.RunningAt = at;
     l.Running = job;
     l.RunningSlot = int(&s - l.Spares);
     TheViewer->LoaderThread = 1;
@@ -272,11 +324,22 @@ Slot& EndJob() {
     return s;
 }
 
+// A background load of a picture to be shown has ended: its outcome, and
+// the size it is held at.
+void Ended(Slot& s, LoadResult result) {
+    s.What.Result = std::move(result);
+    NotePalette(s.What);
+    Counted(*s.Buffer, s.What.Result, s.What.CopyOnly && s.CopiedWhole);
+    if (s.What.CopyOnly || LastingDecode(*s.Buffer, L().RunningAt)) {
+        s.What.Whole = false;
+        s.What.Lasting = true;
+    }
+}
+
 // A decode ahead that has ended: ready, or refused by the budget.
 void KeepAhead(Slot& s, LoadResult result) {
     Loads& l = L();
-    s.What.Result = std::move(result);
-    NotePalette(s.What);
+    Ended(s, std::move(result));
     if (s.Buffer->GrowthRefused) {
         l.Refused = s.What.Name;
         l.RefusedGeneration = s.What.Generation;
@@ -304,17 +367,21 @@ void StartWholeOfFirstLook() {
     s.What = Shown().Record();
     s.What.Messages.clear();
     s.What.Whole = true;
+    s.What.Lasting = s.What.CopyOnly = false;
     if (StartJob(LoadJob::WholeOfFirstLook, s, v.CurrentRequest(), BackgroundLoad::Priority::User))
         return;
     // No thread: the whole picture on this one.
     Slot& here = PickSlot();
     here.What = Shown().Record();
     here.What.Whole = true;
+    here.What.Lasting = here.What.CopyOnly = false;
     LoadRequest request = v.CurrentRequest();
     request.Messages = &here.What.Messages;
     here.What.Messages.clear();
     LendPalette(here.What);
     here.What.Result = v.LoadCurrent(*here.Buffer, request);
+    ++L().DecodedHere;
+    Counted(*here.Buffer, here.What.Result);
     NotePalette(here.What);
     ShowSlot(here, here.What.Messages != Shown().Record().Messages);
 }
@@ -350,29 +417,42 @@ void LoadHere() {
     PictureRecord h = FreshRecord(v.FileName, v.CurrentKind());
     LendPalette(h);
     LoadRequest request = v.CurrentRequest();
-    request.FirstLook = ShownNow();
+    const ShownAt at = ShownNow();
+    request.FirstLook = at;
+    request.Lasting = l.Scaled;
     request.Messages = &h.Messages;
+    ++l.DecodedHere;
+    bool lasting = false;
     // Keeping the picture just left needs room for about two of its size.
     if (!On() || 2 * Shown().Picture().AllocSize() > l.Budget) {
         h.Result = v.LoadCurrent(Shown().Buffer(), request);
+        Counted(Shown().Picture(), h.Result);
+        lasting = LastingDecode(Shown().Picture(), at);
         NotePalette(h);
         v.SetShownSize();
         ShowLoaded(std::move(h));
         // A first look moves to the small spare, so that the whole picture
         // goes into this large buffer: one large buffer, as without one.
-        if (Shown().Picture().FullWidth != 0 && !Shown().Result().IsFailed()) {
+        if (Shown().Picture().FullWidth != 0 && !Shown().Result().IsFailed() && !lasting) {
             Slot& s = PickSlot();
             if (CopyPicture(Shown().Picture(), *s.Buffer)) Shown().MoveInto(*s.Buffer);
         }
     } else {
         Slot& s = PickSlot();
         h.Result = v.LoadCurrent(*s.Buffer, request);
+        Counted(*s.Buffer, h.Result);
+        lasting = LastingDecode(*s.Buffer, at);
         NotePalette(h);
         s.What = std::move(h);
         ShowSlot(s);
     }
     if (Shown().Picture().FullWidth != 0 && !Shown().Result().IsFailed()) {
         Shown().SetWhole(false);
+        if (lasting) { // its whole picture only when a scale asks for more
+            Shown().SetLasting();
+            Trim();
+            return;
+        }
         ++l.FirstLooks;
         if (MainFrame)
             StartWholeOfFirstLook();
@@ -469,7 +549,8 @@ SlideShowShown ShowCurrentInBackground() {
     }
     Slot& s = PickSlot();
     s.What = FreshRecord(name, v.CurrentKind());
-    return StartJob(LoadJob::SlideShow, s, v.CurrentRequest(), BackgroundLoad::Priority::User)
+    return StartJob(LoadJob::SlideShow, s, AtShownSize(v.CurrentRequest(), ShownNow()),
+                    BackgroundLoad::Priority::User)
                ? SlideShowShown::Loading
                : SlideShowShown::NotStarted;
 }
@@ -494,22 +575,25 @@ LoadJob FinishBackgroundLoad() {
             Forget(s);
             Slot& again = PickSlot();
             again.What = FreshRecord(name, kind);
-            StartJob(LoadJob::SlideShow, again, TheViewer->CurrentRequest(),
+            StartJob(LoadJob::SlideShow, again,
+                     AtShownSize(TheViewer->CurrentRequest(), ShownNow()),
                      BackgroundLoad::Priority::User);
             return LoadJob::None;
         }
-        s.What.Result = std::move(*result);
-        NotePalette(s.What);
+        Ended(s, std::move(*result));
         ShowSlot(s);
         Trim();
         break;
     case LoadJob::WholeOfFirstLook:
         s.What.Result = std::move(*result);
+        Counted(*s.Buffer, s.What.Result);
         NotePalette(s.What);
         // Shown only over its own first look; the lines the first look told
         // are not told twice.
         if (!Shown().Whole() && Shown().Name() == s.What.Name) {
             ShowSlot(s, s.What.Messages != Shown().Record().Messages);
+            // The reduced picture it replaces is not kept beside the whole one.
+            if (s.State == SlotState::Ready) Forget(s);
             Trim();
         } else {
             Forget(s);
@@ -532,13 +616,18 @@ void DropDecodedAhead() {
 void DecodeAheadWhenIdle() {
     Loads& l = L();
     GraphScreenClass& v = *TheViewer;
-    if (l.Running != LoadJob::None || v.IsListEmpty()) return;
-    if (l.WholePending) {
+    if (v.IsListEmpty()) return;
+    // A scale or a fit beyond what the shown picture holds: its whole picture
+    // before any decode ahead.
+    if (l.Running == LoadJob::Ahead && Shown().WantsWhole() && Shown().Record().Lasting)
+        CancelBackgroundLoad();
+    if (l.Running != LoadJob::None) return;
+    if (l.WholePending || (Shown().WantsWhole() && Shown().Record().Lasting)) {
         l.WholePending = false;
         StartWholeOfFirstLook();
         return;
     }
-    if (!On() || !Shown().Whole()) return;
+    if (!On() || !Shown().Covers()) return;
     const int32_t count = v.PictureCount();
     const int32_t next = ((v.CurrentIndex + l.Direction) % count + count) % count;
     if (next == v.CurrentIndex) return; // a list of one: its picture is shown already
@@ -558,8 +647,8 @@ void DecodeAheadWhenIdle() {
     // The copy of the picture it held goes before the decode takes its memory.
     s.Reduced.Clear();
     s.What = FreshRecord(name, element.PictureKind);
-    if (StartJob(LoadJob::Ahead, s, v.Request(name, element.PictureKind),
-                 BackgroundLoad::Priority::Ahead))
+    if (StartJob(LoadJob::Ahead, s, AtShownSize(v.Request(name, element.PictureKind), ShownNow()),
+                 BackgroundLoad::Priority::Ahead, l.Scaled && HeldReduced(element.PictureKind)))
         ++l.AheadStarted;
 }
 
@@ -573,9 +662,14 @@ void CloseLoads() {
     Shown().Clear();
     l.WholePending = false;
     l.Refused.clear();
-    l.AheadStarted = l.FirstLooks = 0;
+    l.AheadStarted = l.FirstLooks = l.DecodedHere = 0;
+    l.DecodedWhole = 0;
     ++l.Generation;
     l.Direction = +1;
+}
+
+void SetScaledDecode(bool on) {
+    L().Scaled = on;
 }
 
 PreloadState QueryPreload() {
@@ -592,6 +686,8 @@ PreloadState QueryPreload() {
     }
     p.AheadStarted = l.AheadStarted;
     p.FirstLooks = l.FirstLooks;
+    p.DecodedHere = l.DecodedHere;
+    p.DecodedWhole = l.DecodedWhole.load();
     return p;
 }
 

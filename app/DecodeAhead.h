@@ -10,9 +10,13 @@
 // together stay within a budget; a file whose size or modification time
 // changed since its decode is decoded again.
 //
-// A large JPEG the user steps to is first decoded reduced (a first look, at
-// least as large as it is shown), then in full on the loader thread, and the
-// whole picture is swapped in when it is ready.
+// A large JPEG the user steps to is decoded reduced, at least as large as it
+// is shown. Where that decode holds enough above the shown size it stays the
+// shown picture, and the whole picture is decoded (on the loader thread, then
+// swapped in) only once a scale or a fit asks for more; otherwise it is a first
+// look of the first scans, and the whole picture follows at once. Pictures
+// decoded ahead are held at the size they will be shown at: one that does not
+// play as its reduced copy (of a JPEG, made from its scaled decode).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,7 +79,12 @@ struct PreloadState {
     std::vector<std::string> Ready; // the files decoded ahead or kept
     uint64_t AheadStarted = 0;      // decodes ahead started
     uint64_t FirstLooks = 0;        // first looks shown
+    uint64_t DecodedHere = 0;       // decodes on the window thread
+    uint64_t DecodedWhole = 0;      // decodes of whole pictures, on any thread
 };
 PreloadState QueryPreload();
+// Whether a JPEG shown small stays at its scaled decode and neighbours are held
+// at their shown size (the default; QEL_SCALED_DECODE=0 turns it off).
+void SetScaledDecode(bool on);
 
 } // namespace qel

@@ -5,7 +5,10 @@
 #include "app/GraphScreen.h"
 #include "app/SlideShow.h"
 
+#include "core/ShownSize.h"
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace qel {
 
@@ -52,6 +55,17 @@ void ShownPicture::Exchange(PictureBuffer& buffer, ReducedCopy& copy, PictureRec
     std::swap(What, record);
     Told(lines);
     StartAnimation();
+}
+
+bool ShownPicture::Covers() const {
+    if (What.Whole) return true;
+    if (!What.Lasting) return false;
+    const PictureBuffer& p = Picture();
+    const int64_t w = p.PictureWidth(), h = std::llabs(int64_t(p.PictureHeight()));
+    // A reduced copy is the pane's own pixels at one size; a scaled decode is
+    // reduced again, so it needs room above the shown size.
+    if (What.CopyOnly) return w == p.ShownWidth() && h == p.ShownHeight();
+    return HoldsEnough(w, p.ShownWidth()) && HoldsEnough(h, p.ShownHeight());
 }
 
 void ShownPicture::PixelsChanged() {

@@ -41,9 +41,11 @@ struct PictureRecord {
     std::string Messages;    // told each time the picture is shown
     uint64_t Generation = 0; // the gamma, colour and list it was decoded under
     bool Whole = true;       // false: a first look, a reduced decode standing for the whole
-    PngPalette Lent{};       // the palette its decode was lent
-    PngPalette Left{};       // the palette its decode left
-    bool Borrowed = false;   // a palette image that may have shown the lent palette
+    bool Lasting = false;  // not whole, but it stands for the whole while it covers the shown size
+    bool CopyOnly = false; // lasting as the pane's reduced copy, at its one shown size
+    PngPalette Lent{};     // the palette its decode was lent
+    PngPalette Left{};     // the palette its decode left
+    bool Borrowed = false; // a palette image that may have shown the lent palette
 };
 
 class ShownPicture {
@@ -70,6 +72,14 @@ class ShownPicture {
                   bool lines = true);
     // Marks the record as a first look or as the whole picture.
     void SetWhole(bool whole) { What.Whole = whole; }
+    // A lasting reduced picture from here on: its whole comes only when asked for.
+    void SetLasting() { What.Lasting = true; }
+    // Whether the pixels held cover the shown size: the whole picture, or a
+    // lasting reduced one shown small enough.
+    bool Covers() const;
+    // The shown picture wants its whole picture decoded (a first look, or a
+    // lasting one scaled or fitted beyond what it holds).
+    bool WantsWhole() const { return !Whole() && !What.Result.IsFailed() && !Covers(); }
     // The same picture moves into block, which holds a copy of it; the
     // caller keeps the block it leaves. Record and reduced copy stay.
     void MoveInto(PictureBuffer& block);

@@ -411,18 +411,23 @@ JpegOutput& PlanOutput(JpegStateRecord& s, const LoadRequest& in) {
     const auto uprightHeight = int32_t(sidesSwap ? cinfo->image_width : cinfo->image_height);
     // A first look decodes at a fraction of the size when the whole picture
     // would be admitted too: a picture too large fails at once, as in full.
-    const int reduction = in.FirstLook && FitsInFull(cinfo, in, int(bytesPerPixel))
-                              ? ReductionFor(uprightWidth, uprightHeight, *in.FirstLook)
-                              : 1;
+    const bool reducible = in.FirstLook && FitsInFull(cinfo, in, int(bytesPerPixel));
+    int reduction = reducible && in.Lasting
+                        ? LastingReductionFor(uprightWidth, uprightHeight, *in.FirstLook)
+                        : 1;
+    // A decode too close to the shown size to last is a first look after all.
+    const bool lasting = reduction > 1;
+    if (reducible && !lasting && !in.NoFirstLook)
+        reduction = ReductionFor(uprightWidth, uprightHeight, *in.FirstLook);
     // Of a file of several scans the first look shows its first scans only:
     // reading every scan would cost about 90 % of the whole decode.
-    const bool firstScans = reduction > 1 && jpeg_has_multiple_scans(cinfo);
+    const bool firstScans = reduction > 1 && !lasting && jpeg_has_multiple_scans(cinfo);
     cinfo->buffered_image = firstScans;
     if (reduction > 1) {
         cinfo->scale_num = 1;
         cinfo->scale_denom = unsigned(reduction);
         // Plain upsampling: a look this short-lived does not pay for the smooth one.
-        cinfo->do_fancy_upsampling = FALSE;
+        if (!lasting) cinfo->do_fancy_upsampling = FALSE;
     }
     jpeg_calc_output_dimensions(cinfo);
 

@@ -43,6 +43,13 @@ struct LoadRequest {
     // 1/4 or 1/8 of its size (ReductionFor), of a file of several scans only
     // the first ones, and records the whole picture's size in the buffer.
     std::optional<ShownAt> FirstLook;
+    // With FirstLook: the reduction is the one that lasts (LastingReductionFor),
+    // decoded from every scan with the smooth upsampling, so that it can stand
+    // for the whole picture while it is shown this small; where no reduction
+    // lasts, a first look as above.
+    bool Lasting = false;
+    // With Lasting: where no reduction lasts, the whole picture, no first look.
+    bool NoFirstLook = false;
     // When set, the reader's message lines go here instead of to standard
     // output (a picture decoded ahead tells them when it is shown).
     std::string* Messages = nullptr;

@@ -329,4 +329,11 @@ void ReducedCopy::Clear() {
     State.reset();
 }
 
+bool ReducedCopy::TakeInto(PictureBuffer& picture) {
+    if (!Ready(picture)) return false;
+    picture.Swap(State->Copy);
+    State.reset();
+    return true;
+}
+
 } // namespace qel

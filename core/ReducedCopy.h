@@ -47,6 +47,10 @@ class ReducedCopy {
 
     // Drops the copy and its memory.
     void Clear();
+    // The finished copy of picture becomes the picture itself (its block
+    // exchanged, the picture's freed); false, and nothing changes, when there
+    // is no such copy. The caller records the whole picture's size.
+    bool TakeInto(PictureBuffer& picture);
     // Exchanges the copies (O(1)): a picture decoded ahead brings its own.
     void Swap(ReducedCopy& other) noexcept { State.swap(other.State); }
 

@@ -25,4 +25,11 @@ struct ShownAt {
 // Outside fit mode only at 50 % and below.
 int ReductionFor(int32_t width, int32_t height, const ShownAt& at);
 
+// A reduced decode stands for the whole picture while it holds at least 1.6
+// times the shown size across and down: closer to the shown size its smooth
+// reduction departs visibly from that of the whole picture (under 45 dB).
+bool HoldsEnough(int64_t held, int64_t shown);
+// 1, 2, 4 or 8: the largest reduction whose decode HoldsEnough for the shown size.
+int LastingReductionFor(int32_t width, int32_t height, const ShownAt& at);
+
 } // namespace qel

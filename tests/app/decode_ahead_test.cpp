@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 using namespace qel;
 using namespace qel::test;
@@ -108,6 +109,20 @@ const Clicks& Buttons() {
     }();
     return clicks;
 }
+
+// The whole picture's width, of a picture held at its shown size too.
+int32_t WholeWidth() {
+    const PictureBuffer& p = Shown().Picture();
+    return p.FullWidth ? p.FullWidth : p.PictureWidth();
+}
+
+// Every picture decoded whole, as with QEL_SCALED_DECODE=0, while it lives.
+struct WholeDecodes {
+    WholeDecodes() { SetScaledDecode(false); }
+    ~WholeDecodes() { SetScaledDecode(true); }
+    WholeDecodes(const WholeDecodes&) = delete;
+    WholeDecodes& operator=(const WholeDecodes&) = delete;
+};
 
 } // namespace
 
@@ -219,12 +234,26 @@ TEST_F(InProcessViewer, StepsShowTheReadyPictureWithTheOutcomeOfItsLoad) {
 TEST_F(InProcessViewer, APictureDecodedAheadBringsItsReducedCopy) {
     T.File("p/a.bmp", Bmp24(1600, 1200, Scene));
     T.File("p/b.bmp", Bmp24(1200, 1600, Scene));
-    Open({T.Path("p")});
-    for (int step = 0; step < 3; ++step) {
-        Command(ids::CmdNext);
-        // The paint finds the copy of the shown size made: it draws at once.
-        ASSERT_NE(Shown().Reduced().Ready(Shown().Picture()), nullptr) << step;
-        Run("idle\n");
+    for (const bool scaled : {false, true}) {
+        std::optional<WholeDecodes> whole;
+        if (!scaled) whole.emplace();
+        Open({T.Path("p")});
+        for (int step = 0; step < 3; ++step) {
+            Command(ids::CmdNext);
+            // The paint finds the copy of the shown size made, or the picture
+            // held as that copy: it draws at once.
+            const PictureBuffer& p = Shown().Picture();
+            const bool held = p.FullWidth != 0 && p.PictureWidth() == p.ShownWidth();
+            // The first step's picture was decoded ahead; the next one is
+            // the picture just left, kept whole.
+            if (scaled && step == 0)
+                EXPECT_TRUE(held) << p.PictureWidth() << " for " << p.ShownWidth();
+            else
+                EXPECT_TRUE(held || Shown().Reduced().Ready(p)) << step;
+            Run("idle\n");
+        }
+        CloseViewer();
+        Opened = false;
     }
 }
 
@@ -338,7 +367,7 @@ TEST_F(InProcessViewer, AStepElsewhereCancelsTheDecodeAheadAndAStepToItWaits) {
         EXPECT_EQ(TheViewer->FileName, toIt ? b : c);
         EXPECT_EQ(Shown().Name(), toIt ? b : c);
         EXPECT_TRUE(Shown().Result().IsDone()) << Shown().Result().Reason;
-        EXPECT_EQ(TheViewer->Picture.PictureWidth(), toIt ? 3000 : 40);
+        EXPECT_EQ(WholeWidth(), toIt ? 3000 : 40);
         Run("idle\n");
         CloseViewer();
         Opened = false;
@@ -357,7 +386,7 @@ TEST_F(InProcessViewer, ATickDuringTheDecodeAheadOfItsPictureShowsItWhenReady) {
     EXPECT_EQ(RunningLoad(), LoadJob::SlideShow) << "the show took the decode over";
     Run("idle\n");
     EXPECT_EQ(Shown().Name(), b);
-    EXPECT_EQ(TheViewer->Picture.PictureWidth(), 3000);
+    EXPECT_EQ(WholeWidth(), 3000);
     Run("wait 1000\n");
     EXPECT_EQ(Name(), c) << "the next cycle began with it";
 }
@@ -454,6 +483,7 @@ TEST_F(InProcessViewer, ALargeJpegIsFirstShownReducedThenWholeInTheSameRectangle
         {"a PNG, fitted", true, 0, T.Path("p/c.png"), 2400},
         {"a progressive JPEG, fitted: its first scans", true, 0, progressive, 1200},
     };
+    const WholeDecodes wholeDecodes;
     for (const auto& c : cases) {
         Open({"--preload-megabytes=0", small});
         GraphScreenClass& v = *TheViewer;
@@ -498,6 +528,7 @@ TEST_F(InProcessViewer, AFailedLoadTitlesTheScaleThePictureBeforeItsSizeGets) {
     const std::string small = T.File("p/a.bmp", Bmp24(40, 30, Flat));
     const std::string jpeg = T.File("p/b.jpg", Jpeg(2400, 1800));
     const std::string broken = T.File("p/c.bmp", "broken");
+    const WholeDecodes wholeDecodes;
     for (const char* budget : {"--preload-megabytes=0", "--preload-megabytes=64"}) {
         Open({budget, small});
         GraphScreenClass& v = *TheViewer;
