@@ -242,16 +242,8 @@ void Scroll(HWND bar, int32_t shown, int32_t pane, int32_t& offset, MPARAM mp2) 
 
 void PaneCreated(HWND hwnd) {
     GraphScreenClass& v = *TheViewer;
-    if (!v.IsListEmpty()) {
-        // With -q the file given is already current.
-        if (!v.FolderOfFile) v.SelectFirst();
-        ShowCurrentPicture({.Towards = Heading::Forward});
-    }
     v.QueryScrollBars(hwnd);
-    // From here on a fit measures the pane itself, so the first WM_SIZE fits the
-    // picture to the pane as it really is.
     v.PaneWindow = hwnd;
-    StartAnimation(); // its timer and frames are the pane's
 }
 
 // On the picture, outside a slide show: a click pauses or resumes an animation.
@@ -473,6 +465,16 @@ MRESULT ScrollHandler(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+}
+
+void ShowFirstPicture() {
+    GraphScreenClass& v = *TheViewer;
+    if (!v.IsListEmpty()) {
+        // With -q the file given is already current.
+        if (!v.FolderOfFile) v.SelectFirst();
+        ShowCurrentPicture({.Towards = Heading::Forward});
+    }
+    StartAnimation(); // its timer and frames are the pane's
 }
 
 MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

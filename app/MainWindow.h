@@ -28,6 +28,9 @@ void PaintPane(HWND pane);
 // Draws the picture stretched into dest; "" or why the window system refused
 // the bitmap (the device-bitmap code's own reason).
 std::string DrawPicture(const PictureBuffer& picture, HPS hps, const RECTL& dest);
+// Once the frame has its size: the first picture is loaded for the pane as it
+// is, so a fitted JPEG's first decode can be the one that stays.
+void ShowFirstPicture();
 // A drop on the pane replaces the list (DM_DROP).
 void DropOnPane(MPARAM dragInfo);
 

@@ -62,10 +62,11 @@ bool OpenViewer(const std::vector<std::string>& words) {
     ReadCommandLine(words, again);
     SetPreloadBudget(again.PreloadBytes.value_or(DefaultPreloadBudget()));
     GraphScreenClass& v = *TheViewer;
-    // Creating the frame creates the pane, whose creation loads the first picture.
     MainFrame = ui::CreateCell(0, HWND_DESKTOP, &MainLayout);
-    face.Join();
-    if (!MainFrame) return false;
+    if (!MainFrame) {
+        face.Join();
+        return false;
+    }
     const SWP& d = DesktopPos;
     WinSetWindowPos(MainFrame, 0, d.x + d.cx / 8, d.y + d.cy / 8, (d.cx / 4) * 3, (d.cy / 4) * 3,
                     ShowAtPlace);
@@ -74,9 +75,11 @@ bool OpenViewer(const std::vector<std::string>& words) {
     v.TitleBarWindow = WinWindowFromID(MainFrame, FID_TITLEBAR);
     v.SysMenuWindow = WinWindowFromID(MainFrame, FID_SYSMENU);
     v.MinMaxWindow = WinWindowFromID(MainFrame, FID_MINMAX);
+    WinSetWindowPos(MainFrame, 0, WindowX, WindowY, WindowWidth, WindowHeight, ShowAtPlace);
+    ShowFirstPicture();
+    face.Join();
     if (v.SlideShowOn)
         WinSendMsg(MainClient(), WM_COMMAND, MPFROMSHORT(USHORT(ids::CmdPlay)), nullptr);
-    WinSetWindowPos(MainFrame, 0, WindowX, WindowY, WindowWidth, WindowHeight, ShowAtPlace);
     return true;
 }
 
