@@ -448,6 +448,7 @@ void CloseOverview() {
     RemoveBubble();
     S.On = false;
     StopMaker();
+    S.CellSize = StartCell; // a new window starts afresh
 }
 
 void PaintOverview(HWND pane) {
@@ -652,6 +653,10 @@ OverviewState QueryOverview() {
     std::tie(s.FirstVisible, s.LastVisible) = VisibleRange();
     s.Ready = ReadyCount();
     return s;
+}
+
+void WaitForOverviewThumbnails() {
+    if (S.Maker) S.Maker->WaitIdle();
 }
 
 } // namespace qel

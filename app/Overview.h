@@ -58,5 +58,7 @@ struct OverviewState {
     int32_t Ready = 0; // visible cells whose thumbnail (or failure) is there
 };
 OverviewState QueryOverview();
+// Blocks until the maker has made every thumbnail it will make for now.
+void WaitForOverviewThumbnails();
 
 } // namespace qel
