@@ -141,6 +141,38 @@ TEST_F(Overview, ClickSelectsDoubleClickShowsEscapeReturnsToThePictureBefore) {
     EXPECT_EQ(Place(), "9/12 overview");
 }
 
+TEST_F(Overview, DropsColoursFullScreenAndTheSlideShowActAsOnAPicture) {
+    const std::string pics = Pictures(12);
+    T.File("other/a.bmp", Bmp24(64, 64, [](int, int) { return 0x204080; }));
+    T.File("other/b.bmp", Bmp24(64, 64, [](int, int) { return 0x804020; }));
+    Open({pics});
+    const Rect pane = Pane();
+    Run("key Enter\nidle\nmove" + At({pane.x + pane.cx / 2, pane.y + pane.cy / 2}) +
+        "dropcolor #336699\nidle\n");
+    // The gap left of the first cell has the colour dropped.
+    EXPECT_EQ(Screenshot().At(Slot(0, 128).x - 2, Slot(0, 128).y + 20), 0x336699u);
+    // A drop replaces the list, which the overview shows.
+    Run("drop " + T.Path("other") + "\nidle\n");
+    ASSERT_TRUE(OverviewOn());
+    EXPECT_EQ(pm::MainTitle(), "QEL:" + T.Path("other/a.bmp") + "   1/2 overview");
+    EXPECT_EQ(Screenshot().At(Centre(1, 128).x, Centre(1, 128).y), 0x804020u);
+    // Full screen keeps the overview, on a wider grid.
+    const int32_t columns = QueryOverview().Columns;
+    Run("key Ctrl+f\nidle\n");
+    EXPECT_TRUE(OverviewOn());
+    EXPECT_GT(QueryOverview().Columns, columns);
+    Run("key Ctrl+f\nidle\n");
+    // The slide show starts from the selected picture in the picture view; the
+    // overview stops it.
+    Run("key Right\nkey Ctrl+r\nidle\n");
+    EXPECT_FALSE(OverviewOn());
+    EXPECT_TRUE(TheViewer->SlideShowOn);
+    EXPECT_EQ(Place().substr(0, 10), "2/2 scale(");
+    Run("key Enter\nidle\n");
+    EXPECT_TRUE(OverviewOn());
+    EXPECT_FALSE(TheViewer->SlideShowOn);
+}
+
 TEST_F(Overview, CellSizeStepsStayBetween96And512) {
     Open({Pictures(12)});
     const Rect pane = Pane();
