@@ -129,7 +129,9 @@ int32_t ReadyCount() {
 // While a visible cell waits for its thumbnail the headless "idle" waits too.
 void UpdateHold() {
     const auto [first, last] = VisibleRange();
-    const bool waiting = S.On && S.Maker && ReadyCount() < last - first + 1;
+    // A maker without threads makes nothing: nothing to wait for.
+    const bool waiting =
+        S.On && S.Maker && S.Maker->ThreadCount() > 0 && ReadyCount() < last - first + 1;
     if (waiting && !S.Holding) PmBackgroundBegin();
     if (!waiting && S.Holding) PmBackgroundEnd();
     S.Holding = waiting;

@@ -8,11 +8,15 @@
 //   over the viewer's own before Enter. One loader gives the budget plus one
 //   decode; the full pool's growth is held against the budget plus that decode
 //   per loader.
+//   LongList: a list of 100,000 small pictures: the start (the folder scan and
+//   the first picture) against Enter to the first screen complete, and one
+//   screen scrolled and painted while the rest are still being made.
 //   QEL_PHOTOS=FOLDER (from get-photos.sh), QEL_OVERVIEW_COUNT=N names (1000).
 #include "app/GraphScreen.h"
 #include "app/Overview.h"
 #include "app/SavedSettings.h"
 #include "app/Viewer.h"
+#include "bench/BmpFile.h"
 #include "platform/host/Hosts.h"
 #include "platform/host/headless/Headless.h"
 
@@ -224,6 +228,50 @@ BENCHMARK(BM_PeakMemory)
     ->Arg(0)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+void BM_LongList(benchmark::State& state) {
+    constexpr int Names = 100'000;
+    std::string tmpl = (fs::temp_directory_path() / "qel-overview-XXXXXX").string();
+    const fs::path root = ::mkdtemp(tmpl.data());
+    fs::create_directory(root / "pics");
+    const std::string one = qel::bench::WriteBmp24((root / "one.bmp").string(), 160, 120, 7);
+    for (int i = 0; i < Names; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pic-%06d.bmp", i);
+        fs::create_hard_link(one, root / "pics" / name);
+    }
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    double open = 0, enter = 0, worstScroll = 0;
+    for (auto _ : state) {
+        fs::remove_all(root / "cache");
+        qel::LongOptions o;
+        o.Host.Backend = "headless";
+        std::string error;
+        qel::host::ReadHostOption("--desktop=1280x1024", o.Host, error);
+        if (qel::StartWindowSystem(o, std::cerr) != 0) return;
+        qel::SetConfigFile((root / "qelcfg.xml").string());
+        const auto t0 = Clock::now();
+        if (!qel::OpenViewer({"qel", (root / "pics").string()})) return;
+        Run("idle\n");
+        open = Ms(t0);
+        enter = EnterMs();
+        const HWND pane = qel::TheViewer->PaneWindow;
+        for (int k = 0; k < 50; ++k) {
+            const auto t1 = Clock::now();
+            WinSendMsg(WinQueryWindow(pane, QW_PARENT), WM_VSCROLL, nullptr,
+                       MPFROM2SHORT(0, SB_PAGEDOWN));
+            WinUpdateWindow(pane);
+            worstScroll = std::max(worstScroll, Ms(t1));
+        }
+        qel::CloseViewer();
+    }
+    state.counters["open_ms"] = open;
+    state.counters["enter_to_screen_ms"] = enter;
+    state.counters["scroll_paint_worst_ms"] = worstScroll;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+BENCHMARK(BM_LongList)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

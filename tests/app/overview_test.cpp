@@ -116,6 +116,17 @@ TEST_F(Overview, KeysMoveTheSelectionWithinTheList) {
     EXPECT_LE(o.FirstVisible, 29);
     EXPECT_EQ(o.LastVisible, 29);
     EXPECT_EQ(o.Ready, o.LastVisible - o.FirstVisible + 1);
+    // The vertical bar stands at its end; a click above its thumb goes back a screen.
+    const HWND bar = TheViewer->VertScroll;
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(bar, SBM_QUERYPOS, nullptr, nullptr)),
+              SHORT2FROMMR(WinSendMsg(bar, SBM_QUERYRANGE, nullptr, nullptr)));
+    SWP b;
+    WinQueryWindowPos(bar, &b);
+    POINTL p{b.x + b.cx / 2, b.y + b.cy - 24};
+    WinMapWindowPoints(WinQueryWindow(bar, QW_PARENT), HWND_DESKTOP, &p, 1);
+    Run("click" + At(p) + "idle\n");
+    EXPECT_EQ(QueryOverview().Top, std::max(0, o.Top - Pane().cy));
+    EXPECT_EQ(QueryOverview().Selected, 25); // scrolling leaves the selection
 }
 
 TEST_F(Overview, ClickSelectsDoubleClickShowsEscapeReturnsToThePictureBefore) {
