@@ -608,6 +608,11 @@ void OverviewBubbleDue() {
     WinStopTimer(AnchorBlock, V().PaneWindow, ids::OverviewBubbleTimer);
     const std::shared_ptr<const Thumbnail> t = ThumbOf(S.PointerCell);
     if (!S.On || !t || !t->Failed() || S.Bubble) return;
+    // The pointer may have left the pane since it came to rest.
+    POINTL pointer;
+    WinQueryPointerPos(HWND_DESKTOP, &pointer);
+    WinMapWindowPoints(HWND_DESKTOP, V().PaneWindow, &pointer, 1);
+    if (HitTest(pointer) != S.PointerCell) return;
     ULONG flags = FCF_BORDER | FCF_NOBYTEALIGN;
     HWND text = 0;
     const HWND bubble = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_STATIC, "",
