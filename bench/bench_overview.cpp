@@ -234,8 +234,12 @@ void BM_LongList(benchmark::State& state) {
     std::string tmpl = (fs::temp_directory_path() / "qel-overview-XXXXXX").string();
     const fs::path root = ::mkdtemp(tmpl.data());
     fs::create_directory(root / "pics");
-    const std::string one = qel::bench::WriteBmp24((root / "one.bmp").string(), 160, 120, 7);
+    std::string one;
     for (int i = 0; i < Names; ++i) {
+        // A file takes at most 65,000 links.
+        if (i % 50'000 == 0)
+            one = qel::bench::WriteBmp24((root / ("one-" + std::to_string(i) + ".bmp")).string(),
+                                         160, 120, 7);
         char name[32];
         std::snprintf(name, sizeof name, "pic-%06d.bmp", i);
         fs::create_hard_link(one, root / "pics" / name);
