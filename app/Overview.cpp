@@ -105,6 +105,7 @@ std::pair<int32_t, int32_t> VisibleRange() {
 
 // The cell under a pane point, or -1.
 int32_t HitTest(POINTL p) {
+    if (p.x < 0 || p.y < 0 || p.x >= V().PaneWidth || p.y >= V().PaneHeight) return -1;
     const LONG x = p.x - GridLeft();
     const int64_t y = int64_t(V().PaneHeight) - p.y + S.Top - Gap;
     if (x < 0 || y < 0 || x % PitchX() >= SlotWidth() || y % PitchY() >= SlotHeight()) return -1;
@@ -184,6 +185,7 @@ void SetTitle() {
 void RemoveBubble() {
     WinStopTimer(AnchorBlock, V().PaneWindow, ids::OverviewBubbleTimer);
     if (S.Bubble) WinDestroyWindow(S.Bubble);
+    if (S.Bubble && WinQueryCapture(HWND_DESKTOP) == V().PaneWindow) WinSetCapture(HWND_DESKTOP, 0);
     S.Bubble = 0;
 }
 
@@ -637,6 +639,8 @@ void OverviewBubbleDue() {
     POINTL at{cell.xLeft, cell.yBottom};
     WinMapWindowPoints(V().PaneWindow, HWND_DESKTOP, &at, 1);
     WinSetWindowPos(bubble, HWND_TOP, at.x, at.y - cy, cx, cy, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+    // The capture lets the pane see the pointer leave, also out of the pane.
+    if (!WinQueryCapture(HWND_DESKTOP)) WinSetCapture(HWND_DESKTOP, V().PaneWindow);
 }
 
 std::string OverviewTitle() {

@@ -230,9 +230,14 @@ TEST_F(Overview, AFailedPictureShowsItsMarkAndItsReasonAsBubble) {
     EXPECT_EQ(pm::DescribeTree().find(reason), std::string::npos);
     Run("move" + At(c) + "wait 800\nidle\n");
     EXPECT_NE(pm::DescribeTree().find(" " + reason + " "), std::string::npos) << reason;
-    // It goes with the pointer; a good picture has none.
+    // It goes with the pointer, out of the window too; a good picture has none.
+    Run("move 5 5\nidle\n");
+    EXPECT_EQ(pm::DescribeTree().find(reason), std::string::npos);
+    Run("move" + At(c) + "wait 800\nidle\n");
+    EXPECT_NE(pm::DescribeTree().find(reason), std::string::npos);
     Run("move" + At(Centre(2, 128)) + "wait 800\nidle\n");
     EXPECT_EQ(pm::DescribeTree().find(reason), std::string::npos);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
 }
 
 TEST_F(Overview, NoThumbnailCacheReadsAndWritesNothing) {
