@@ -611,10 +611,11 @@ void OverviewBubbleDue() {
     const std::shared_ptr<const Thumbnail> t = ThumbOf(S.PointerCell);
     if (!S.On || !t || !t->Failed() || S.Bubble) return;
     // The pointer may have left the pane since it came to rest.
-    POINTL pointer;
+    POINTL pointer, inPane;
     WinQueryPointerPos(HWND_DESKTOP, &pointer);
-    WinMapWindowPoints(HWND_DESKTOP, V().PaneWindow, &pointer, 1);
-    if (HitTest(pointer) != S.PointerCell) return;
+    inPane = pointer;
+    WinMapWindowPoints(HWND_DESKTOP, V().PaneWindow, &inPane, 1);
+    if (HitTest(inPane) != S.PointerCell) return;
     ULONG flags = FCF_BORDER | FCF_NOBYTEALIGN;
     HWND text = 0;
     const HWND bubble = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_STATIC, "",
@@ -634,11 +635,10 @@ void OverviewBubbleDue() {
                     2 * WinQuerySysValue(HWND_DESKTOP, SV_CYDLGFRAME);
     const LONG cy = box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y +
                     2 * WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME);
-    // Below the cell's box, from its left edge.
-    const RECTL cell = BoxRect(SlotRect(S.PointerCell));
-    POINTL at{cell.xLeft, cell.yBottom};
-    WinMapWindowPoints(V().PaneWindow, HWND_DESKTOP, &at, 1);
-    WinSetWindowPos(bubble, HWND_TOP, at.x, at.y - cy, cx, cy, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+    // Below the pointer, clear of its arrow, as a tip.
+    constexpr LONG BelowPointer = 20;
+    WinSetWindowPos(bubble, HWND_TOP, pointer.x, pointer.y - BelowPointer - cy, cx, cy,
+                    SWP_SIZE | SWP_MOVE | SWP_SHOW);
     // The capture lets the pane see the pointer leave, also out of the pane.
     if (!WinQueryCapture(HWND_DESKTOP)) WinSetCapture(HWND_DESKTOP, V().PaneWindow);
 }
