@@ -6,6 +6,7 @@
 #include "app/GraphScreen.h"
 #include "app/ShownPicture.h"
 #include "app/SlideShow.h"
+#include "core/ThumbnailCache.h"
 #include "core/Thumbnails.h"
 #include "ui/Toolbar.h"
 
@@ -168,7 +169,7 @@ void StartMaker() {
     options.CellSize = S.CellSize;
     options.Threads = S.Settings.Threads;
     options.MemoryBytes = S.Settings.MemoryBytes;
-    options.CacheRoot = OverviewCacheRoot(S.Settings.Cache);
+    options.CacheRoot = S.Settings.Cache ? DefaultCacheRoot() : std::string();
     options.MaxPixels = v.MaxPixels;
     const HWND pane = v.PaneWindow;
     const uint32_t generation = S.Generation;

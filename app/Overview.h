@@ -22,9 +22,6 @@ struct OverviewSettings {
     int Threads = 0; // 0: the cores less one
 };
 void SetOverviewSettings(const OverviewSettings& settings);
-// The desktop's thumbnail cache when cache is on, else "" (none). Apart, as
-// the cache's file stamp and the shown picture's share a name.
-std::string OverviewCacheRoot(bool cache);
 
 bool OverviewOn();
 void EnterOverview();
