@@ -11,8 +11,8 @@
 #include "ui/Toolbar.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
+#include <tuple>
 
 namespace qel {
 
