@@ -252,9 +252,12 @@ void ChangeCellSize(int steps) {
                                               int64_t(std::size(CellSteps)) - 1);
     if (CellSteps[index] == S.CellSize) return;
     RemoveBubble();
+    // The selected row stays where it is on the screen, as far as the ends allow.
+    auto rowTop = [] { return Gap + int64_t(S.Selected / Columns()) * PitchY(); };
+    const int64_t onScreen = rowTop() - S.Top;
     S.CellSize = CellSteps[index];
     StartMaker();
-    S.Top = std::clamp(S.Top, 0, MaxTop());
+    S.Top = int32_t(std::clamp<int64_t>(rowTop() - onScreen, 0, MaxTop()));
     ScrollIntoView(S.Selected);
     V().Invalidate();
     UpdateBar();
