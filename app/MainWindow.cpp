@@ -129,7 +129,6 @@ void ArrowKey(ULONG id) {
 
 void Command(HWND hwnd, ULONG id) {
     GraphScreenClass& v = *TheViewer;
-    if (OverviewOn() && OverviewCommand(id)) return;
     switch (id) {
     case ids::CmdPrevious:
         StepPicture(false);
@@ -394,6 +393,9 @@ const ui::LayoutDef MainLayout{ui::LF_STACKED, nullptr, "QEL:",  MainFrameFlags,
 MRESULT CommandHandler(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_COMMAND:
+        if (OverviewOn() &&
+            OverviewCommand(SHORT1FROMMP(mp1), SHORT1FROMMP(mp2) == CMDSRC_ACCELERATOR))
+            return nullptr;
         Command(hwnd, SHORT1FROMMP(mp1));
         return nullptr;
     case WM_TIMER:

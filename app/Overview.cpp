@@ -478,7 +478,7 @@ void PaintOverview(HWND pane) {
     UpdateBar();
 }
 
-bool OverviewCommand(ULONG id) {
+bool OverviewCommand(ULONG id, bool key) {
     switch (id) {
     case ids::CmdOverview:
         LeaveOverview(true);
@@ -494,7 +494,11 @@ bool OverviewCommand(ULONG id) {
         return true;
     case ids::CmdPrevious:
     case ids::CmdNext:
-        Page(id == ids::CmdNext);
+        // Page Up and Down go a screen; the toolbar's arrows one picture.
+        if (key)
+            Page(id == ids::CmdNext);
+        else
+            Select(S.Selected + (id == ids::CmdNext ? 1 : -1));
         return true;
     case ids::CmdFirst:
         Select(0);

@@ -32,8 +32,8 @@ void CloseOverview();
 
 // The pane's messages while the overview is on.
 void PaintOverview(HWND pane);
-// A command of a key or the toolbar; false leaves it to the picture view.
-bool OverviewCommand(ULONG id);
+// A command of a key (key) or the toolbar; false leaves it to the picture view.
+bool OverviewCommand(ULONG id, bool key);
 MRESULT OverviewMouse(HWND pane, ULONG msg, MPARAM mp1, MPARAM mp2);
 void OverviewScroll(MPARAM mp2); // WM_VSCROLL of the pane frame
 void OverviewSized();            // after the pane's WM_SIZE

@@ -110,6 +110,11 @@ TEST_F(Overview, KeysMoveTheSelectionWithinTheList) {
         EXPECT_EQ(QueryOverview().Selected, s.selected) << s.keys;
         EXPECT_EQ(Place(), std::to_string(s.selected + 1) + "/30 overview") << s.keys;
     }
+    // The toolbar's arrows step one picture, where Page Up and Down go a screen.
+    Command(ids::CmdPrevious);
+    EXPECT_EQ(QueryOverview().Selected, 24);
+    Command(ids::CmdNext);
+    EXPECT_EQ(QueryOverview().Selected, 25);
     // The last row is in view: its cells are drawn.
     const OverviewState o = QueryOverview();
     EXPECT_GT(o.Top, 0);
