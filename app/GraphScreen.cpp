@@ -2,6 +2,7 @@
 // place in the pane, the title.
 #include "app/GraphScreen.h"
 
+#include "app/Overview.h"
 #include "app/ShownPicture.h"
 #include "resources/ProgramToolbar.h"
 
@@ -126,6 +127,7 @@ void GraphScreenClass::Invalidate() {
 
 std::string GraphScreenClass::MakeTitle() const {
     constexpr size_t TitleMax = 255;
+    if (OverviewOn()) return OverviewTitle();
     // Nothing listed: no place in the list and no file that is gone from it.
     if (IsListEmpty()) return "QEL:";
     std::string title = ("QEL:" + FileName + "   ").substr(0, TitleMax);

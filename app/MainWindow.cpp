@@ -4,6 +4,7 @@
 
 #include "app/Animation.h"
 #include "app/GraphScreen.h"
+#include "app/Overview.h"
 #include "app/SavedSettings.h"
 #include "app/Settings.h"
 #include "app/ShownPicture.h"
@@ -190,6 +191,9 @@ void Command(HWND hwnd, ULONG id) {
         break;
     case ids::CmdSettings:
         RunSettings(hwnd);
+        break;
+    case ids::CmdOverview:
+        EnterOverview();
         break;
     default:
         break;
@@ -381,6 +385,9 @@ const ui::LayoutDef MainLayout{ui::LF_STACKED, nullptr, "QEL:",  MainFrameFlags,
 MRESULT CommandHandler(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_COMMAND:
+        if (OverviewOn() &&
+            OverviewCommand(SHORT1FROMMP(mp1), SHORT1FROMMP(mp2) == CMDSRC_ACCELERATOR))
+            return nullptr;
         Command(hwnd, SHORT1FROMMP(mp1));
         return nullptr;
     case WM_TIMER:
@@ -455,9 +462,14 @@ MRESULT ScrollHandler(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     GraphScreenClass& v = *TheViewer;
     switch (msg) {
     case WM_VSCROLL:
+        if (OverviewOn()) {
+            OverviewScroll(mp2);
+            return nullptr;
+        }
         Scroll(v.VertScroll, v.ViewHeight(), v.PaneHeight, v.ScrollY, mp2);
         return nullptr;
     case WM_HSCROLL:
+        if (OverviewOn()) return nullptr;
         // The horizontal offset is subtracted from the picture's x (PictureRectInPane),
         // so moving right shows more of the picture's right part.
         Scroll(v.HorzScroll, v.ViewWidth(), v.PaneWidth, v.ScrollX, mp2);
@@ -484,6 +496,10 @@ MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PaneCreated(hwnd);
         return nullptr;
     case WM_PAINT:
+        if (OverviewOn()) {
+            PaintOverview(hwnd);
+            return nullptr;
+        }
         PaintPane(hwnd);
         v.UpdateScrollBars();
         DecodeAheadWhenIdle(); // the picture is on the screen: the next one's turn
@@ -494,11 +510,13 @@ MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (v.FitMode) v.FitToPane();
             v.UpdateScrollBars();
         }
+        OverviewSized();
         return nullptr;
     case DM_DRAGOVER:
         return MRFROM2SHORT(DOR_DROP, DO_MOVE);
     case DM_DROP:
         DropOnPane(mp1);
+        OverviewListChanged();
         return nullptr;
     case WM_PRESPARAMCHANGED:
         PresParamChanged(hwnd, mp1);
@@ -508,6 +526,7 @@ MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1UP:
     case WM_MOUSEMOVE:
     case WM_WHEEL:
+        if (OverviewOn()) return OverviewMouse(hwnd, msg, mp1, mp2);
         return PaneMouse(hwnd, msg, mp1, mp2);
     case ids::ReduceStep:
         Shown().BuildReducedCopy(hwnd);
@@ -517,6 +536,10 @@ MRESULT PaneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) == ids::AnimationTimer) AnimationTimerDue();
+        if (SHORT1FROMMP(mp1) == ids::OverviewBubbleTimer) OverviewBubbleDue();
+        return nullptr;
+    case ids::ThumbnailReady:
+        OverviewThumbnailReady(mp1, mp2);
         return nullptr;
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

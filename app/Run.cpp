@@ -29,7 +29,10 @@ static const char* const UsageHead =
     "  --max-megapixels=N      refuse pictures larger than N megapixels (default 700)\n"
     "  --preload-megabytes=N   decode the next picture ahead within N MiB of picture\n"
     "                          buffers (default: 1024 or a quarter of memory; 0 off)\n"
-    "  --config=FILE           read and save the settings in FILE instead of qelcfg.xml\n";
+    "  --config=FILE           read and save the settings in FILE instead of qelcfg.xml\n"
+    "  --no-thumbnail-cache    the overview neither reads nor writes the desktop's\n"
+    "                          thumbnail cache (~/.cache/thumbnails)\n"
+    "  --thumbnail-megabytes=N the overview holds at most N MiB of thumbnails (default 256)\n";
 static const char* const UsageTail =
     "  --                      the words that follow are pictures\n"
     "\n"
@@ -45,6 +48,11 @@ static const char* const UsageTail =
     "                          click on the picture) pauses or resumes an animation\n"
     "  Ctrl+F or F11           full screen on or off; Escape leaves it\n"
     "  Ctrl+W                  save the settings and quit\n"
+    "  Enter                   the overview: a grid of the list's thumbnails; there the\n"
+    "                          arrows, Page Up/Down, Home and End move the selection,\n"
+    "                          + and - (or Ctrl+wheel) the cell size from 96 to 512,\n"
+    "                          Enter or a double click show the selected picture and\n"
+    "                          Escape the picture shown before\n"
     "\n"
     "Exit codes: 0 done, 1 usage error; with the window 255 when the display cannot\n"
     "start, 254 without a message queue; with a dump 1 nothing to show, 2 picture not\n"

@@ -94,6 +94,14 @@ static void ReadLongOption(const std::string& word, LongOptions& opts, GraphData
             opts.Errors.push_back("option --preload-megabytes needs a whole number, 0 or more");
         else
             opts.PreloadBytes = int64_t(*n) << 20;
+    } else if (name == "no-thumbnail-cache" && !hasValue) {
+        opts.NoThumbnailCache = true;
+    } else if (name == "thumbnail-megabytes") {
+        const std::optional<int32_t> n = TextToInt(value);
+        if (!hasValue || !n || *n <= 0 || value.find('$') != std::string::npos)
+            opts.Errors.push_back("option --thumbnail-megabytes needs a positive whole number");
+        else
+            opts.ThumbnailBytes = int64_t(*n) << 20;
     } else {
         opts.Errors.push_back("unknown option " + word);
     }

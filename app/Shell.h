@@ -14,12 +14,14 @@ namespace qel {
 struct LongOptions {
     bool Help = false;
     bool Version = false;
-    std::string DumpBuffer;              // --dump-buffer=FILE.bmp
-    std::string DumpPicture;             // --dump-picture=FILE.bmp
-    std::string Config;                  // --config=FILE: the configuration file to use
-    std::optional<int64_t> PreloadBytes; // --preload-megabytes=N, in bytes
-    host::Options Host;                  // --backend, --desktop, --script
-    std::vector<std::string> Errors;     // usage errors, one line each
+    std::string DumpBuffer;                // --dump-buffer=FILE.bmp
+    std::string DumpPicture;               // --dump-picture=FILE.bmp
+    std::string Config;                    // --config=FILE: the configuration file to use
+    std::optional<int64_t> PreloadBytes;   // --preload-megabytes=N, in bytes
+    bool NoThumbnailCache = false;         // --no-thumbnail-cache
+    std::optional<int64_t> ThumbnailBytes; // --thumbnail-megabytes=N, in bytes
+    host::Options Host;                    // --backend, --desktop, --script
+    std::vector<std::string> Errors;       // usage errors, one line each
 };
 
 void CreateViewer();

@@ -6,6 +6,7 @@
 #include "app/DecodeAhead.h"
 #include "app/GraphScreen.h"
 #include "app/MainWindow.h"
+#include "app/Overview.h"
 #include "app/SavedSettings.h"
 #include "app/SlideShow.h"
 #include "platform/host/Hosts.h"
@@ -61,6 +62,9 @@ bool OpenViewer(const std::vector<std::string>& words) {
     LongOptions again; // the long options were read before the host started
     ReadCommandLine(words, again);
     SetPreloadBudget(again.PreloadBytes.value_or(DefaultPreloadBudget()));
+    SetOverviewSettings(
+        {.Cache = !again.NoThumbnailCache,
+         .MemoryBytes = again.ThumbnailBytes.value_or(OverviewSettings{}.MemoryBytes)});
     GraphScreenClass& v = *TheViewer;
     MainFrame = ui::CreateCell(0, HWND_DESKTOP, &MainLayout);
     if (!MainFrame) {
@@ -91,6 +95,7 @@ void RunMessageLoop() {
 
 void CloseViewer() {
     CloseLoads(); // no loader outlives the window
+    CloseOverview();
     if (MainFrame) WinDestroyWindow(MainFrame);
     MainFrame = 0;
     WinDestroyMsgQueue(MessageQueue);

@@ -73,7 +73,7 @@ bool MakeFolders(const std::string& folder) {
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<png::TextKey> KeysOf(const FileStamp& file) {
+std::vector<png::TextKey> KeysOf(const ThumbnailStamp& file) {
     return {{"Thumb::URI", file.Uri},
             {"Thumb::MTime", std::to_string(file.MTime)},
             {"Thumb::Size", std::to_string(file.Size)},
@@ -146,7 +146,7 @@ std::string DefaultCacheRoot() {
     return "";
 }
 
-bool StampOf(const std::string& fileName, FileStamp& out, std::string& reason) {
+bool StampOf(const std::string& fileName, ThumbnailStamp& out, std::string& reason) {
     struct stat st;
     if (::stat(fileName.c_str(), &st) != 0) {
         reason = std::strerror(errno);
@@ -196,15 +196,16 @@ ThumbnailCache::ThumbnailCache(std::string root) : Root(std::move(root)) {
     if (!Root.empty() && Root.back() != '/') Root += '/';
 }
 
-std::string ThumbnailCache::PathFor(const CacheFolder& folder, const FileStamp& file) const {
+std::string ThumbnailCache::PathFor(const CacheFolder& folder, const ThumbnailStamp& file) const {
     return Root + folder.Name + "/" + ThumbnailName(file.Uri);
 }
 
-std::string ThumbnailCache::FailPathFor(const FileStamp& file) const {
+std::string ThumbnailCache::FailPathFor(const ThumbnailStamp& file) const {
     return Root + "fail/qel-" QEL_VERSION "/" + ThumbnailName(file.Uri);
 }
 
-bool ThumbnailCache::Matches(const std::string& path, const FileStamp& file, std::string* reason) {
+bool ThumbnailCache::Matches(const std::string& path, const ThumbnailStamp& file,
+                             std::string* reason) {
     std::vector<PngKey> keys;
     if (!ReadPngKeys(path, keys)) return false;
     const std::string* uri = Find(keys, "Thumb::URI");
@@ -219,7 +220,7 @@ bool ThumbnailCache::Matches(const std::string& path, const FileStamp& file, std
     return true;
 }
 
-bool ThumbnailCache::Write(const CacheFolder& folder, const FileStamp& file,
+bool ThumbnailCache::Write(const CacheFolder& folder, const ThumbnailStamp& file,
                            const pm::DeviceBitmap& bitmap, std::string& error) const {
     if (!Enabled()) return true;
     const int32_t w = bitmap.Width, h = bitmap.Height;
@@ -241,7 +242,7 @@ bool ThumbnailCache::Write(const CacheFolder& folder, const FileStamp& file,
     return WriteAtomically(Root + folder.Name, ThumbnailName(file.Uri), bytes, error);
 }
 
-bool ThumbnailCache::WriteFail(const FileStamp& file, const std::string& reason,
+bool ThumbnailCache::WriteFail(const ThumbnailStamp& file, const std::string& reason,
                                std::string& error) const {
     if (!Enabled()) return true;
     std::vector<png::TextKey> keys = KeysOf(file);

@@ -32,13 +32,13 @@ const CacheFolder* CacheFolderFor(int32_t cell);
 std::string DefaultCacheRoot();
 
 // What a cached thumbnail is checked against.
-struct FileStamp {
+struct ThumbnailStamp {
     std::string Uri;
     int64_t MTime = 0; // seconds
     int64_t Size = 0;
 };
 // False with a reason when the file cannot be looked at.
-bool StampOf(const std::string& fileName, FileStamp& out, std::string& reason);
+bool StampOf(const std::string& fileName, ThumbnailStamp& out, std::string& reason);
 
 struct PngKey {
     std::string Key, Value;
@@ -54,20 +54,20 @@ class ThumbnailCache {
 
     bool Enabled() const { return !Root.empty(); }
     const std::string& RootFolder() const { return Root; }
-    std::string PathFor(const CacheFolder& folder, const FileStamp& file) const;
-    std::string FailPathFor(const FileStamp& file) const;
+    std::string PathFor(const CacheFolder& folder, const ThumbnailStamp& file) const;
+    std::string FailPathFor(const ThumbnailStamp& file) const;
 
     // Whether path holds a thumbnail or fail record of exactly this file:
     // Thumb::URI, Thumb::MTime and, where present, Thumb::Size agree. reason
     // gets a fail record's reason.
-    static bool Matches(const std::string& path, const FileStamp& file,
+    static bool Matches(const std::string& path, const ThumbnailStamp& file,
                         std::string* reason = nullptr);
 
     // Written atomically: a temporary file beside it (0600), then renamed;
     // missing folders are made 0700.
-    bool Write(const CacheFolder& folder, const FileStamp& file, const pm::DeviceBitmap& bitmap,
-               std::string& error) const;
-    bool WriteFail(const FileStamp& file, const std::string& reason, std::string& error) const;
+    bool Write(const CacheFolder& folder, const ThumbnailStamp& file,
+               const pm::DeviceBitmap& bitmap, std::string& error) const;
+    bool WriteFail(const ThumbnailStamp& file, const std::string& reason, std::string& error) const;
 
   private:
     std::string Root; // ends in "/"

@@ -132,7 +132,7 @@ Thumbnail MakeThumbnail(GraphDataClass& viewer, const ThumbnailSource& source,
     const int32_t cell = ClampCell(options.CellSize);
     const CacheFolder& folder = *CacheFolderFor(cell);
     const ThumbnailCache cache(options.CacheRoot);
-    FileStamp stamp;
+    ThumbnailStamp stamp;
     std::string why;
     if (!StampOf(source.FileName, stamp, why)) return Failure(why);
 

@@ -19,8 +19,9 @@ inline constexpr uint32_t CmdSlower = 12009; // the next longer slide-show cycle
 inline constexpr uint32_t CmdFaster = 12010; // the next shorter one
 inline constexpr uint32_t CmdFullScreen = 12011;
 inline constexpr uint32_t CmdSettings = 12012;
+inline constexpr uint32_t CmdOverview = 12013; // the grid of the list's thumbnails, and back
 inline constexpr uint32_t FirstCommand = CmdPrevious;
-inline constexpr uint32_t LastCommand = CmdSettings;
+inline constexpr uint32_t LastCommand = CmdOverview;
 // Commands of keys alone, without a toolbar button.
 inline constexpr uint32_t CmdActualSize = 12101; // 100 %
 inline constexpr uint32_t CmdFirst = 12102;
@@ -63,5 +64,9 @@ inline constexpr uint32_t ReduceStep = 4098;
 // composed; and the pane's timer that shows it.
 inline constexpr uint32_t AnimationFrame = 4099;
 inline constexpr uint32_t AnimationTimer = 32765;
+// A thumbnail loader to the pane (WM_USER + 4; mp1 the picture, mp2 the
+// maker's generation), and the pane's timer of a failed picture's bubble.
+inline constexpr uint32_t ThumbnailReady = 4100;
+inline constexpr uint32_t OverviewBubbleTimer = 32764;
 
 } // namespace qel::ids

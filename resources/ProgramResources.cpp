@@ -34,6 +34,8 @@ const ACCEL Accelerators[] = {
     {AF_VIRTUALKEY, VK_DOWN, ids::CmdKeyDown},
     {AF_VIRTUALKEY, VK_F1 + 10, ids::CmdFullScreen}, // F11
     {AF_VIRTUALKEY, VK_ESC, ids::CmdEscape},
+    {AF_VIRTUALKEY, VK_NEWLINE, ids::CmdOverview},
+    {AF_VIRTUALKEY, VK_ENTER, ids::CmdOverview},
 };
 constexpr USHORT AcceleratorCodePage = 932;
 
@@ -44,7 +46,7 @@ const StringResource StringTable[] = {
     {ids::CmdFitWindow, " Fit Window"},       {ids::CmdPlay, " play slide show "},
     {ids::CmdStop, " sotp slide show "},      {ids::CmdExit, " Exit Application "},
     {ids::CmdSlower, " Up SlideShow Time"},   {ids::CmdFaster, " Down SlideShow Time"},
-    {ids::CmdSettings, " Setting"},
+    {ids::CmdSettings, " Setting"},           {ids::CmdOverview, " Overview"},
 };
 
 // Settings dialog 13000: 12 increments 26 pixels apart on the slider's scale.

@@ -14,6 +14,7 @@ inline constexpr ToolbarItem ProgramToolbarItems[] = {
     {ids::CmdFitWindow, " Fit Window"},
     {ids::CmdScaleUp, " Scale Up"},
     {ids::CmdScaleDown, " Scale Down"},
+    {ids::CmdOverview, " Overview"},
     {SeparatorId, ""},
     {ids::CmdPlay, " play slide show "},
     {ids::CmdStop, " sotp slide show "},

@@ -211,3 +211,29 @@ TEST(ReadCommandLine, LongOptions) {
     EXPECT_EQ(opts.Config, "c.xml");
     EXPECT_TRUE(opts.Help && opts.Version);
 }
+
+TEST(ReadCommandLine, OverviewOptions) {
+    struct Case {
+        std::vector<std::string> words;
+        size_t errors;
+        bool noCache;
+        int64_t bytes; // -1: the default
+    } cases[] = {
+        {{"--thumbnail-megabytes=64"}, 0, false, int64_t(64) << 20},
+        {{"--thumbnail-megabytes=0"}, 1, false, -1},
+        {{"--thumbnail-megabytes=$40"}, 1, false, -1},
+        {{"--thumbnail-megabytes"}, 1, false, -1},
+        {{"--no-thumbnail-cache"}, 0, true, -1},
+        {{"--no-thumbnail-cache=yes"}, 1, false, -1},
+    };
+    for (const Case& c : cases) {
+        CreateViewer();
+        LongOptions opts;
+        std::vector<std::string> words = {"qel"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        ReadCommandLine(words, opts);
+        EXPECT_EQ(opts.Errors.size(), c.errors) << c.words[0];
+        EXPECT_EQ(opts.NoThumbnailCache, c.noCache) << c.words[0];
+        EXPECT_EQ(opts.ThumbnailBytes.value_or(-1), c.bytes) << c.words[0];
+    }
+}

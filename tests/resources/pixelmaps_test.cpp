@@ -17,7 +17,7 @@ namespace pix = qel::res::pix;
 namespace {
 
 const uint32_t ToolbarIds[] = {12001, 12002, 12003, 12004, 12005, 12006,
-                               12007, 12008, 12009, 12010, 12012};
+                               12007, 12008, 12009, 12010, 12012, 12013};
 
 bool IsBackground(const PixelMap& m, int x, int y) {
     return std::memcmp(m.Rgb + (size_t(y) * m.Width + x) * 3, pix::BackgroundRgb, 3) == 0;
@@ -41,7 +41,7 @@ TEST(PixelMaps, EveryRequiredPictureWithItsSize) {
         EXPECT_EQ(m->Height, w.height) << w.id;
     }
     // 12011 (full screen) has no button and so no picture.
-    for (uint32_t id : {0u, 11999u, 12011u, 12013u, 0xFFFFFFFFu})
+    for (uint32_t id : {0u, 11999u, 12011u, 12014u, 0xFFFFFFFFu})
         EXPECT_EQ(FindPixelMap(id), nullptr) << id;
 }
 

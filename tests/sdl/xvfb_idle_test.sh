@@ -41,7 +41,7 @@ drag() { # FROM_X FROM_Y BY_X BY_Y, in ten steps
 # toolbar's grip, its Scale Up and Setting buttons, the vertical bar's down arrow.
 grip="$((X + 16)) $((Y + 29))"
 scale_up="$((X + 16)) $((Y + 117))"
-setting="$((X + 16)) $((Y + 270))"
+setting="$((X + 16)) $((Y + 292))"
 down_arrow="$((X + 756)) $((Y + 548))"
 
 # Fit off, the settings dialog closed with Escape, a bubble over Scale Up gone

@@ -54,8 +54,8 @@ floating() { [ -n "$(qel_windows)" ]; }
 until_ok 30 floating || fail "no floating toolbar in full screen"
 toolbar=$(qel_windows | head -1)
 eval "$(xdotool getwindowgeometry --shell "$toolbar" | sed 's/^/TB_/')"
-# The Setting button: the eleventh item of the row, 237 pixels in.
-xdotool mousemove $((TB_X + 248)) $((TB_Y + 14)) click 1
+# The Setting button: the twelfth item of the row, 259 pixels in.
+xdotool mousemove $((TB_X + 270)) $((TB_Y + 14)) click 1
 dialog_open() { [ "$(qel_windows | grep -vx "$toolbar" | wc -l)" -ge 1 ]; }
 until_ok 30 dialog_open || fail "the settings dialog did not open"
 xdotool key Escape

@@ -32,8 +32,8 @@ struct CacheFixture : ::testing::Test {
     Thumbnail Make(const std::string& name) {
         return MakeThumbnail(Viewer, {name, PictureKinds::Jpeg}, Options);
     }
-    FileStamp Stamp(const std::string& name) {
-        FileStamp s;
+    ThumbnailStamp Stamp(const std::string& name) {
+        ThumbnailStamp s;
         std::string why;
         EXPECT_TRUE(StampOf(name, s, why)) << why;
         return s;
@@ -114,7 +114,7 @@ TEST_F(CacheFixture, WritesTheKeysAndReadsItsOwnThumbnailBack) {
     EXPECT_EQ(first.Bitmap.Width, 128);
     EXPECT_EQ(first.Bitmap.Height, 96);
 
-    const FileStamp stamp = Stamp(Picture);
+    const ThumbnailStamp stamp = Stamp(Picture);
     const std::string path = Root + "normal/" + ThumbnailName(FileUri(Picture));
     std::vector<PngKey> keys;
     ASSERT_TRUE(ReadPngKeys(path, keys));

@@ -37,7 +37,7 @@ TEST(LayoutDemo, TheToolbarFloatsWhenDraggedOutAndDocksAsARowNearTheTop) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(With(lines, " 11003 "),
               (std::vector<std::string>{"tree:   #1 11003 \"\" 132,100,24,548 visible",
-                                        "tree: #1 11003 \"\" 430,156,28,291 visible",
+                                        "tree: #1 11003 \"\" 430,134,28,313 visible",
                                         "tree:   #1 11003 \"\" 132,624,760,24 visible"}));
     EXPECT_EQ(With(lines, " 11001 "),
               (std::vector<std::string>{"tree:   #1 11001 \"pane\" 156,100,736,548 visible",

@@ -128,7 +128,7 @@ TEST_F(ToolbarTest, DockedColumnTakesTheClientHeightUnderItsGrip) {
     EXPECT_EQ(first.xLeft, grip.xLeft);
     ToolbarRecord* rec = QueryToolbarRecord(Toolbar);
     ASSERT_NE(rec, nullptr);
-    ASSERT_EQ(rec->ItemCount, 16u);
+    ASSERT_EQ(rec->ItemCount, 17u);
     SWP sep = Pos(rec->ItemWindows[2]);
     EXPECT_EQ(sep.cx, 22);
     EXPECT_EQ(sep.cy, 7);
@@ -148,7 +148,7 @@ TEST_F(ToolbarTest, FindWindowAnswers) {
     Attach(ProgramToolbar.Flags);
     ToolbarRecord* rec = QueryToolbarRecord(Toolbar);
     EXPECT_EQ(HWNDFROMMP(WinSendMsg(Toolbar, LM_FINDWINDOW, MPFROMLONG(SeparatorId), nullptr)),
-              rec->ItemWindows[14]);
+              rec->ItemWindows[15]);
     EXPECT_EQ(FindLayoutWindow(PaneId, Frame),
               WinWindowFromID(WinWindowFromID(Frame, 11001), PaneId));
     EXPECT_EQ(FindLayoutWindow(12005, Frame), Item(12005));
@@ -365,7 +365,7 @@ TEST_F(ToolbarTest, RowBubbleStartsAtTheButtonsLeftEdge) {
 TEST_F(ToolbarTest, DestroyedToolbarTakesItsBubbleButtonsAndNodeAlong) {
     size_t before = ButtonRegistry().Count();
     Attach(ProgramToolbar.Flags);
-    EXPECT_EQ(ButtonRegistry().Count(), before + 11);
+    EXPECT_EQ(ButtonRegistry().Count(), before + 12);
     Run("move " + At(Centre(DesktopRect(Item(12001)))) + "\nwait 700\n");
     ASSERT_NE(Bubble(), 0u);
     WinDestroyWindow(Toolbar);
