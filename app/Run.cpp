@@ -29,7 +29,9 @@ static const char* const UsageHead =
     "  --max-megapixels=N      refuse pictures larger than N megapixels (default 700)\n"
     "  --preload-megabytes=N   decode the next picture ahead within N MiB of picture\n"
     "                          buffers (default: 1024 or a quarter of memory; 0 off)\n"
-    "  --config=FILE           read and save the settings in FILE instead of qelcfg.xml\n";
+    "  --config=FILE           read and save the settings in FILE instead of qelcfg.xml\n"
+    "  --colour-management=on|off  show pictures in the display's colours from their\n"
+    "                          profiles (default on; kept for later runs)\n";
 static const char* const UsageTail =
     "  --                      the words that follow are pictures\n"
     "\n"

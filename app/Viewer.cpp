@@ -61,6 +61,7 @@ bool OpenViewer(const std::vector<std::string>& words) {
     LongOptions again; // the long options were read before the host started
     ReadCommandLine(words, again);
     SetPreloadBudget(again.PreloadBytes.value_or(DefaultPreloadBudget()));
+    TakeDisplayProfile();
     GraphScreenClass& v = *TheViewer;
     // Creating the frame creates the pane, whose creation loads the first picture.
     MainFrame = ui::CreateCell(0, HWND_DESKTOP, &MainLayout);

@@ -315,9 +315,12 @@ std::string ManageColours(PictureBuffer& picture, const PictureColour& colour,
     std::string why;
     const std::shared_ptr<const Transform> t = TransformFor(colour, display, why);
     if (!t) return why;
+    const bool greyForm = bitCount == 8 && picture.TableUse == ColourTableUse::Ramp;
+    if (greyForm && !t->Grey) return "colour profile is for colour, the picture is grey";
+    if (bitCount == 24 && t->Grey && !colour.GreyFile)
+        return "colour profile is for grey, the picture is in colour";
     if (!t->Handle) return {};
-    if (bitCount == 8 && picture.TableUse == ColourTableUse::Ramp) {
-        if (!t->Grey) return "colour profile is for colour, the picture is grey";
+    if (greyForm) {
         // The grey form's pixels are indexes: its table is all there is to convert.
         uint8_t* table = picture.Data() + pic::ColourTable;
         uint8_t bgr[256 * 3];

@@ -212,6 +212,7 @@ LoadResult JxlFrames::Next(PictureBuffer& picture) {
     rows.PutRows(out.get(), int64_t(rowBytes), height, rowFormat, DecodeThreads());
     rows.Finish();
     picture.Colour = S->Colour;
+    picture.Colour.GreyFile = info.num_color_channels == 1;
     return cut ? LoadResult::Partial("cut short") : LoadResult::Done();
 }
 

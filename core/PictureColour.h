@@ -20,6 +20,9 @@ struct PictureColour {
     // Why a profile the file carries was dropped ("" when none was): the
     // picture is shown untagged and the load tells this in one line.
     std::string Dropped;
+    // The file's pixels are grey, though written as 24-bit ones: a grey
+    // profile fits them.
+    bool GreyFile = false;
 
     bool Tagged() const { return !Icc.empty() || Primaries != 0; }
     void Clear() { *this = {}; }

@@ -253,7 +253,13 @@ void tMiNGObject::ReadIccChunk(const ChunkHeader& header) {
         if (n == 0 && stream->InputLeft() == 0 && stream->Result() == Inflater::Outcome::More)
             return refuse("colour profile is cut short");
     }
-    if (stream->Result() == Inflater::Outcome::Corrupt || IccProfile.empty())
+    // The inflater ends a cut stream as a whole one: the size the profile's
+    // header gives tells them apart.
+    const size_t declared = IccProfile.size() < 4
+                                ? 0
+                                : size_t(IccProfile[0]) << 24 | IccProfile[1] << 16 |
+                                      IccProfile[2] << 8 | IccProfile[3];
+    if (stream->Result() == Inflater::Outcome::Corrupt || declared != IccProfile.size())
         return refuse("colour profile is damaged");
 }
 
