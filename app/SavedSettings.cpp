@@ -174,7 +174,9 @@ void SaveSettings() {
         TXMLConfig store(file);
         store.SetBoolean(KeyColourDefined, TheViewer->BkColorDefined);
         store.SetString(KeyColourValue, colour);
-        store.SetBoolean(KeyColourManaged, ColourManaged);
+        // Only a file that says otherwise has the key: the default adds no line.
+        if (!ColourManaged || !store.GetString(KeyColourManaged, "").empty())
+            store.SetBoolean(KeyColourManaged, ColourManaged);
         store.SetInteger(KeyX, WindowX);
         store.SetInteger(KeyY, WindowY);
         store.SetInteger(KeyWidth, WindowWidth);
