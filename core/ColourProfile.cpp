@@ -160,14 +160,125 @@ bool UsableSpace(void* profile, bool forOutput) {
            cmsIsIntentSupported(profile, INTENT_RELATIVE_COLORIMETRIC, direction);
 }
 
+// Between two matrix-shaper profiles (most cameras' and displays'), the
+// conversion lcms2's whole pipeline makes: each sample through its curve to
+// linear light, one matrix from the picture's primaries to the display's, the
+// display's curve inverted. Perceptual and black-point compensation change
+// nothing between such profiles (their black is 0). About three times as
+// fast as lcms2's own 8-bit path, and nearer the exact result near black.
+struct MatrixShaper {
+    // The display's curve is tabled by the top bits of linear light as a
+    // float (its exponent and 10 bits of mantissa): steps of 1/1024 of the
+    // value everywhere, fine near black, where a power curve is steepest.
+    static constexpr int MantissaBits = 10, Drop = 23 - MantissaBits;
+    static constexpr uint32_t First = (127 - 24) << MantissaBits; // 2^-24: black
+    static constexpr uint32_t Last = 127 << MantissaBits;         // 1.0
+    float Linear[3][256];                                         // red, green, blue
+    float Matrix[3][3];                                           // output row by input column
+    uint8_t Encode[3][Last - First + 1];
+};
+
 // One pair's transform; null Handle when it changes no colour by more than 1.
 struct Transform {
     cmsHTRANSFORM Handle = nullptr;
     bool Grey = false; // a grey profile's input
+    std::unique_ptr<MatrixShaper> Fast;
     ~Transform() {
         if (Handle) cmsDeleteTransform(Handle);
     }
 };
+
+bool Invert(const double m[3][3], double out[3][3]) {
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (std::fabs(det) < 1e-12) return false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            out[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+        }
+    return true;
+}
+
+// RGB to PCS XYZ: the colorants as columns; false when a tag is missing.
+bool Colorants(void* p, double m[3][3]) {
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                     cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, tags[c]));
+        if (!xyz) return false;
+        m[0][c] = xyz->X, m[1][c] = xyz->Y, m[2][c] = xyz->Z;
+    }
+    return true;
+}
+
+std::unique_ptr<MatrixShaper> MakeMatrixShaper(void* source, void* target) {
+    if (cmsGetColorSpace(source) != cmsSigRgbData || cmsGetColorSpace(target) != cmsSigRgbData ||
+        !cmsIsMatrixShaper(source) || !cmsIsMatrixShaper(target) ||
+        // lcms2 takes a perceptual table where a profile has one.
+        cmsIsCLUT(source, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT) ||
+        cmsIsCLUT(target, INTENT_PERCEPTUAL, LCMS_USED_AS_OUTPUT))
+        return nullptr;
+    double from[3][3], to[3][3], back[3][3];
+    if (!Colorants(source, from) || !Colorants(target, to) || !Invert(to, back)) return nullptr;
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    auto m = std::make_unique<MatrixShaper>();
+    for (int c = 0; c < 3; ++c) {
+        const auto* in = static_cast<const cmsToneCurve*>(cmsReadTag(source, curves[c]));
+        const auto* out = static_cast<const cmsToneCurve*>(cmsReadTag(target, curves[c]));
+        if (!in || !out) return nullptr;
+        cmsToneCurve* inverse = cmsReverseToneCurveEx(4096, out);
+        if (!inverse) return nullptr;
+        for (int v = 0; v < 256; ++v)
+            m->Linear[c][v] = std::clamp(cmsEvalToneCurveFloat(in, float(v / 255.0)), 0.0f, 1.0f);
+        for (uint32_t i = MatrixShaper::First; i <= MatrixShaper::Last; ++i) {
+            // The middle of the values that share these bits.
+            const uint32_t bits = i << MatrixShaper::Drop | 1u << (MatrixShaper::Drop - 1);
+            float x;
+            std::memcpy(&x, &bits, 4);
+            const float y = cmsEvalToneCurveFloat(inverse, i == MatrixShaper::First ? 0.0f : x);
+            m->Encode[c][i - MatrixShaper::First] =
+                uint8_t(std::lround(std::clamp(y, 0.0f, 1.0f) * 255));
+        }
+        cmsFreeToneCurve(inverse);
+    }
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k)
+                v += back[r][k] * from[k][c];
+            m->Matrix[r][c] = float(v);
+        }
+    return m;
+}
+
+// Blue, green, red in place. A pixel's three sums are one vector: the
+// matrix's columns times its red, green and blue; the tables are taken into
+// locals, as a store through p could alias them and have them read again.
+void ConvertFast(const MatrixShaper& m, uint8_t* p, int32_t width) {
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = int32_t __attribute__((vector_size(16)));
+    const Floats red = {m.Matrix[0][0], m.Matrix[1][0], m.Matrix[2][0], 0};
+    const Floats green = {m.Matrix[0][1], m.Matrix[1][1], m.Matrix[2][1], 0};
+    const Floats blue = {m.Matrix[0][2], m.Matrix[1][2], m.Matrix[2][2], 0};
+    const float *lr = m.Linear[0], *lg = m.Linear[1], *lb = m.Linear[2];
+    const uint8_t *er = m.Encode[0], *eg = m.Encode[1], *eb = m.Encode[2];
+    const Ints first = Ints{} + int32_t(MatrixShaper::First),
+               last = Ints{} + int32_t(MatrixShaper::Last);
+    for (int32_t x = 0; x < width; ++x, p += 3) {
+        const Floats v = red * lr[p[2]] + green * lg[p[1]] + blue * lb[p[0]];
+        // The float's top bits; below black (a negative float) and above
+        // white go to the ends without a branch.
+        Ints bits = (Ints)v >> MatrixShaper::Drop;
+        bits = bits < first ? first : bits;
+        bits = bits > last ? last : bits;
+        bits -= first;
+        p[0] = eb[bits[2]];
+        p[1] = eg[bits[1]];
+        p[2] = er[bits[0]];
+    }
+}
 
 // 24-bit pixels in the buffer's blue, green, red order; a grey profile reads
 // the first of the three (the readers write grey pictures with three equal).
@@ -252,6 +363,8 @@ std::shared_ptr<const Transform> TransformFor(const PictureColour& colour,
     if (NearIdentity(made->Handle, made->Grey)) {
         cmsDeleteTransform(made->Handle);
         made->Handle = nullptr;
+    } else {
+        made->Fast = MakeMatrixShaper(source.get(), target.get());
     }
     std::lock_guard<std::mutex> lock(cache.Lock);
     ++cache.Made;
@@ -261,14 +374,19 @@ std::shared_ptr<const Transform> TransformFor(const PictureColour& colour,
 }
 
 // Rows first to first + count of the bitmap, in place.
-void ConvertRows(cmsHTRANSFORM t, uint8_t* bits, int64_t row, int32_t width, int64_t first,
+void ConvertRows(const Transform* t, uint8_t* bits, int64_t row, int32_t width, int64_t first,
                  int64_t count) {
     uint8_t* p = bits + first * row;
-    cmsDoTransformLineStride(t, p, p, cmsUInt32Number(width), cmsUInt32Number(count),
+    if (t->Fast) {
+        for (int64_t y = 0; y < count; ++y)
+            ConvertFast(*t->Fast, p + y * row, width);
+        return;
+    }
+    cmsDoTransformLineStride(t->Handle, p, p, cmsUInt32Number(width), cmsUInt32Number(count),
                              cmsUInt32Number(row), cmsUInt32Number(row), 0, 0);
 }
 
-void ConvertBitmap(cmsHTRANSFORM t, uint8_t* bits, int64_t row, int32_t width, int64_t height,
+void ConvertBitmap(const Transform* t, uint8_t* bits, int64_t row, int32_t width, int64_t height,
                    int threads) {
     if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
     // A thread pays for itself from about a quarter megapixel on.
@@ -335,7 +453,7 @@ std::string ManageColours(PictureBuffer& picture, const PictureColour& colour,
     const int64_t row = (int64_t(width) * 3 + 3) & ~int64_t(3);
     if (row * height > picture.BitsLength || pic::Bits + row * height > picture.AllocSize())
         return {};
-    ConvertBitmap(t->Handle, picture.Bits(), row, width, height, threads);
+    ConvertBitmap(t.get(), picture.Bits(), row, width, height, threads);
     return {};
 }
 

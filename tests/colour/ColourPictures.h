@@ -54,7 +54,8 @@ inline std::vector<uint8_t> MakeGreyProfile() {
 }
 
 // lcms2's transform of blue-green-red pixels from one profile to another
-// (empty: sRGB), perceptual with black-point compensation.
+// (empty: sRGB), perceptual with black-point compensation, through its whole
+// pipeline (its 8-bit shortcut is off by 2 near black on a gamma 2.2 display).
 inline std::vector<uint8_t> Reference(const std::vector<uint8_t>& from,
                                       const std::vector<uint8_t>& to, std::vector<uint8_t> bgr) {
     auto open = [](const std::vector<uint8_t>& icc) {
@@ -63,7 +64,7 @@ inline std::vector<uint8_t> Reference(const std::vector<uint8_t>& from,
     };
     cmsHPROFILE a = open(from), b = open(to);
     cmsHTRANSFORM t = cmsCreateTransform(a, TYPE_BGR_8, b, TYPE_BGR_8, INTENT_PERCEPTUAL,
-                                         cmsFLAGS_BLACKPOINTCOMPENSATION);
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
     cmsDoTransform(t, bgr.data(), bgr.data(), cmsUInt32Number(bgr.size() / 3));
     cmsDeleteTransform(t);
     cmsCloseProfile(a);

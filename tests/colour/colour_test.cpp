@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace qel {
@@ -177,6 +178,48 @@ TEST_F(Colours, EachPairOfProfilesMakesOneTransform) {
     EXPECT_EQ(TransformsMade(), before + 1);
     EXPECT_EQ(Load(tagged, Display(P3)).Bgr, first.Bgr);
     EXPECT_EQ(TransformsMade(), before + 1);
+}
+
+// The matrix-shaper path against lcms2 over a cube of colours in steps of 3,
+// with the dark end in steps of 1, where the curves are steepest.
+TEST_F(Colours, EveryColourIsWithinOneOfLcms) {
+    std::vector<uint8_t> cube;
+    const auto levels = [] {
+        std::vector<int> l;
+        for (int v = 0; v < 256; v += v < 16 ? 1 : 3)
+            l.push_back(v);
+        l.push_back(255);
+        return l;
+    }();
+    for (int r : levels)
+        for (int g : levels)
+            for (int b : levels)
+                cube.insert(cube.end(), {uint8_t(b), uint8_t(g), uint8_t(r)});
+    const int32_t width = 1000, height = int32_t(cube.size() / 3 / width);
+    cube.resize(size_t(width) * height * 3);
+    struct Case {
+        const char* What;
+        std::vector<uint8_t> From, To;
+    } cases[] = {{"P3 on sRGB", P3, {}},
+                 {"Adobe RGB on sRGB", Adobe, {}},
+                 {"sRGB on Adobe RGB", {}, Adobe},
+                 {"P3 on Adobe RGB", P3, Adobe}};
+    for (const Case& c : cases) {
+        PictureBuffer b;
+        b.PrepareBitmap24(width, height, LoadLimit());
+        b.TableUse = ColourTableUse::Unused;
+        const int64_t row = (int64_t(width) * 3 + 3) & ~3;
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(b.Bits() + y * row, cube.data() + size_t(y) * width * 3, size_t(width) * 3);
+        PictureColour colour;
+        colour.Icc = c.From;
+        if (c.From.empty()) colour.Primaries = 1; // tagged as sRGB by its numbers
+        ASSERT_EQ(ManageColours(b, colour, DisplayColours{c.To}), "") << c.What;
+        std::vector<uint8_t> got;
+        for (int32_t y = 0; y < height; ++y)
+            got.insert(got.end(), b.Bits() + y * row, b.Bits() + y * row + width * 3);
+        EXPECT_TRUE(Near(got, test::Reference(c.From, c.To, cube))) << c.What;
+    }
 }
 
 // A large picture is converted in bands on several threads: the same as on one.
