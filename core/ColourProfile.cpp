@@ -256,7 +256,9 @@ std::unique_ptr<MatrixShaper> MakeMatrixShaper(void* source, void* target) {
 // Blue, green, red in place. A pixel's three sums are one vector: the
 // matrix's columns times its red, green and blue; the tables are taken into
 // locals, as a store through p could alias them and have them read again.
-void ConvertFast(const MatrixShaper& m, uint8_t* p, int32_t width) {
+// With SSE4.1 the ends are one instruction each (the build targets plain x86-64).
+__attribute__((target_clones("sse4.1", "default"))) void ConvertFast(const MatrixShaper& m,
+                                                                     uint8_t* p, int32_t width) {
     using Floats = float __attribute__((vector_size(16)));
     using Ints = int32_t __attribute__((vector_size(16)));
     const Floats red = {m.Matrix[0][0], m.Matrix[1][0], m.Matrix[2][0], 0};
