@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <system_error>
@@ -183,6 +184,9 @@ struct Transform {
     cmsHTRANSFORM Handle = nullptr;
     bool Grey = false; // a grey profile's input
     std::unique_ptr<MatrixShaper> Fast;
+    // A grey profile: each of the 256 levels as blue, green, red, from
+    // lcms2's whole pipeline (its 8-bit shortcut is off by 2 near black).
+    std::unique_ptr<uint8_t[]> GreyLevels;
     ~Transform() {
         if (Handle) cmsDeleteTransform(Handle);
     }
@@ -282,6 +286,19 @@ __attribute__((target_clones("sse4.1", "default"))) void ConvertFast(const Matri
     }
 }
 
+std::unique_ptr<uint8_t[]> GreyLevelsOf(void* source, void* target) {
+    cmsHTRANSFORM t = cmsCreateTransform(source, TYPE_GRAY_8, target, TYPE_BGR_8, INTENT_PERCEPTUAL,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
+    if (!t) return nullptr;
+    uint8_t levels[256];
+    for (int i = 0; i < 256; ++i)
+        levels[i] = uint8_t(i);
+    auto out = std::make_unique<uint8_t[]>(256 * 3);
+    cmsDoTransform(t, levels, out.get(), 256);
+    cmsDeleteTransform(t);
+    return out;
+}
+
 // 24-bit pixels in the buffer's blue, green, red order; a grey profile reads
 // the first of the three (the readers write grey pictures with three equal).
 constexpr cmsUInt32Number GreyInBgr =
@@ -294,7 +311,8 @@ bool NearIdentity(cmsHTRANSFORM t, bool grey) {
         for (int g = 0; g < (grey ? 1 : Steps); ++g)
             for (int b = 0; b < (grey ? 1 : Steps); ++b) {
                 const auto level = [](int i) { return uint8_t(std::min(255, i * 16)); };
-                in.push_back(level(b));
+                // A grey profile reads the first byte.
+                in.push_back(grey ? level(r) : level(b));
                 in.push_back(grey ? level(r) : level(g));
                 in.push_back(level(r));
             }
@@ -365,6 +383,12 @@ std::shared_ptr<const Transform> TransformFor(const PictureColour& colour,
     if (NearIdentity(made->Handle, made->Grey)) {
         cmsDeleteTransform(made->Handle);
         made->Handle = nullptr;
+    } else if (made->Grey) {
+        made->GreyLevels = GreyLevelsOf(source.get(), target.get());
+        if (!made->GreyLevels) {
+            why = "colour profile is damaged";
+            return nullptr;
+        }
     } else {
         made->Fast = MakeMatrixShaper(source.get(), target.get());
     }
@@ -382,6 +406,15 @@ void ConvertRows(const Transform* t, uint8_t* bits, int64_t row, int32_t width, 
     if (t->Fast) {
         for (int64_t y = 0; y < count; ++y)
             ConvertFast(*t->Fast, p + y * row, width);
+        return;
+    }
+    if (t->GreyLevels) {
+        const uint8_t* levels = t->GreyLevels.get();
+        for (int64_t y = 0; y < count; ++y) {
+            uint8_t* q = p + y * row;
+            for (int32_t x = 0; x < width; ++x, q += 3)
+                std::memcpy(q, levels + q[0] * 3, 3);
+        }
         return;
     }
     cmsDoTransformLineStride(t->Handle, p, p, cmsUInt32Number(width), cmsUInt32Number(count),
@@ -443,12 +476,8 @@ std::string ManageColours(PictureBuffer& picture, const PictureColour& colour,
     if (greyForm) {
         // The grey form's pixels are indexes: its table is all there is to convert.
         uint8_t* table = picture.Data() + pic::ColourTable;
-        uint8_t bgr[256 * 3];
         for (int i = 0; i < 256; ++i)
-            std::memset(bgr + i * 3, table[i * 4], 3);
-        cmsDoTransform(t->Handle, bgr, bgr, 256);
-        for (int i = 0; i < 256; ++i)
-            std::memcpy(table + i * 4, bgr + i * 3, 3);
+            std::memcpy(table + i * 4, t->GreyLevels.get() + table[i * 4] * 3, 3);
         return {};
     }
     if (bitCount != 24) return {};

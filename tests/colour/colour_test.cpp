@@ -171,6 +171,38 @@ TEST_F(Colours, DamagedProfileShowsThePictureUntaggedWithOneLine) {
     EXPECT_NE(parts.Messages.find("part 2 of 3 is missing"), std::string::npos) << parts.Messages;
 }
 
+// A grey JPEG keeps its 8-bit form: its colour table is what is converted.
+TEST_F(Colours, GreyPictureWithGreyProfileHasItsTableConverted) {
+    const std::vector<uint8_t> grey = test::MakeGreyProfile();
+    const std::string file = Tree.File("g.jpg", test::JpegWithProfile(grey, 1, {}, true));
+    GraphDataClass v;
+    v.AddArgument(file);
+    v.SelectFirst();
+    LoadRequest r = v.CurrentRequest();
+    r.Display = Display();
+    PictureBuffer b;
+    ASSERT_TRUE(v.LoadCurrent(b, r).IsDone());
+    ASSERT_EQ(b.Data()[pic::Info + 14], 8); // still indexes into the table
+    cmsHPROFILE from = cmsOpenProfileFromMem(grey.data(), cmsUInt32Number(grey.size()));
+    cmsHPROFILE to = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_GRAY_8, to, TYPE_BGR_8, INTENT_PERCEPTUAL,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
+    uint8_t levels[256], want[256 * 3];
+    for (int i = 0; i < 256; ++i)
+        levels[i] = uint8_t(i);
+    cmsDoTransform(t, levels, want, 256);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+    std::vector<uint8_t> got, expected(want, want + sizeof want);
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* entry = b.Data() + pic::ColourTable + i * 4;
+        got.insert(got.end(), entry, entry + 3);
+    }
+    ASSERT_NE(expected[128 * 3], 128); // the profile's curve is not sRGB's
+    EXPECT_TRUE(Near(got, expected));
+}
+
 TEST_F(Colours, EachPairOfProfilesMakesOneTransform) {
     const std::string tagged = Jpeg("t.jpg", Adobe, 1);
     const int before = TransformsMade();
