@@ -469,15 +469,19 @@ std::string ManageColours(PictureBuffer& picture, const PictureColour& colour,
     const std::shared_ptr<const Transform> t = TransformFor(colour, display, why);
     if (!t) return why;
     const bool greyForm = bitCount == 8 && picture.TableUse == ColourTableUse::Ramp;
-    if (greyForm && !t->Grey) return "colour profile is for colour, the picture is grey";
     if (bitCount == 24 && t->Grey && !colour.GreyFile)
         return "colour profile is for grey, the picture is in colour";
     if (!t->Handle) return {};
     if (greyForm) {
-        // The grey form's pixels are indexes: its table is all there is to convert.
+        // The grey form's pixels are indexes: its table is all there is to
+        // convert (an RGB profile, or sRGB, takes its levels as neutral colours).
         uint8_t* table = picture.Data() + pic::ColourTable;
+        uint8_t levels[256 * 3];
         for (int i = 0; i < 256; ++i)
-            std::memcpy(table + i * 4, t->GreyLevels.get() + table[i * 4] * 3, 3);
+            std::memset(levels + i * 3, table[i * 4], 3);
+        ConvertRows(t.get(), levels, sizeof levels, 256, 0, 1);
+        for (int i = 0; i < 256; ++i)
+            std::memcpy(table + i * 4, levels + i * 3, 3);
         return {};
     }
     if (bitCount != 24) return {};

@@ -201,6 +201,12 @@ TEST_F(Colours, GreyPictureWithGreyProfileHasItsTableConverted) {
     }
     ASSERT_NE(expected[128 * 3], 128); // the profile's curve is not sRGB's
     EXPECT_TRUE(Near(got, expected));
+    // Untagged on another display: its levels are sRGB's neutral colours.
+    r.FileName = Tree.File("u.jpg", test::JpegWithProfile({}, 1, {}, true));
+    r.Display = Display(Adobe);
+    ASSERT_TRUE(v.LoadCurrent(b, r).IsDone());
+    const uint8_t* mid = b.Data() + pic::ColourTable + 128 * 4;
+    EXPECT_TRUE(Near({mid, mid + 3}, test::Reference({}, Adobe, {128, 128, 128})));
 }
 
 TEST_F(Colours, EachPairOfProfilesMakesOneTransform) {
