@@ -260,9 +260,7 @@ std::unique_ptr<MatrixShaper> MakeMatrixShaper(void* source, void* target) {
 // Blue, green, red in place. A pixel's three sums are one vector: the
 // matrix's columns times its red, green and blue; the tables are taken into
 // locals, as a store through p could alias them and have them read again.
-// With SSE4.1 the ends are one instruction each (the build targets plain x86-64).
-__attribute__((target_clones("sse4.1", "default"))) void ConvertFast(const MatrixShaper& m,
-                                                                     uint8_t* p, int32_t width) {
+[[gnu::always_inline]] inline void ConvertPixels(const MatrixShaper& m, uint8_t* p, int32_t width) {
     using Floats = float __attribute__((vector_size(16)));
     using Ints = int32_t __attribute__((vector_size(16)));
     const Floats red = {m.Matrix[0][0], m.Matrix[1][0], m.Matrix[2][0], 0};
@@ -284,6 +282,24 @@ __attribute__((target_clones("sse4.1", "default"))) void ConvertFast(const Matri
         p[1] = eg[bits[1]];
         p[2] = er[bits[0]];
     }
+}
+
+// With SSE4.1 the ends are one instruction each; the build targets plain
+// x86-64. Chosen at run time, not by an ifunc, which the sanitizers' runtimes
+// are not ready for when it is resolved.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("sse4.1")]] void ConvertPixelsSse41(const MatrixShaper& m, uint8_t* p,
+                                                  int32_t width) {
+    ConvertPixels(m, p, width);
+}
+#endif
+
+void ConvertFast(const MatrixShaper& m, uint8_t* p, int32_t width) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool sse41 = __builtin_cpu_supports("sse4.1");
+    if (sse41) return ConvertPixelsSse41(m, p, width);
+#endif
+    ConvertPixels(m, p, width);
 }
 
 std::unique_ptr<uint8_t[]> GreyLevelsOf(void* source, void* target) {
