@@ -6,6 +6,7 @@
 #include "app/GraphScreen.h"
 #include "app/ShownPicture.h"
 #include "core/AvifReader.h"
+#include "core/ColourProfile.h"
 #include "core/GifReader.h"
 #include "core/JxlReader.h"
 #include "core/PictureRows.h"
@@ -156,6 +157,8 @@ template <class Whole> class WholeFrames : public Frames {
     LoadResult Next(PictureBuffer& patch) override {
         if (End()) return LoadResult::Failed("no more frames");
         const LoadResult r = F.Next(patch);
+        // Later frames pass no load: they take the display's colours here.
+        if (!r.IsFailed() && Request.Display) ManageColours(patch, patch.Colour, *Request.Display);
         ++Decoded;
         Area = {0, 0, patch.PictureWidth(), std::abs(patch.PictureHeight())};
         return r;

@@ -17,6 +17,7 @@ HWND MainFrame = 0;
 HWND ToolbarWindow = 0;
 int32_t BkColor = CLR_WHITE;
 bool StartColourDefined = false;
+bool ColourManaged = true;
 int32_t WindowX = 0, WindowY = 0, WindowWidth = 0, WindowHeight = 0;
 SWP DesktopPos{};
 int32_t SliderReference = 0;

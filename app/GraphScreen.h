@@ -73,6 +73,7 @@ extern HWND MainFrame;                              // 0 until the layout has cr
 extern HWND ToolbarWindow;
 extern int32_t BkColor;         // a colour index, or 0x00RRGGBB when BkColorDefined
 extern bool StartColourDefined; // start-up copy of "BkColor is an RGB value"
+extern bool ColourManaged;      // pictures shown in the display's colours (kept for later runs)
 extern int32_t WindowX, WindowY, WindowWidth, WindowHeight;
 extern SWP DesktopPos;
 extern int32_t SliderReference; // the gamma slider's pixel offset at increment 5

@@ -7,6 +7,7 @@
 #include "app/Overview.h"
 #include "app/SavedSettings.h"
 #include "app/Settings.h"
+#include "app/Shell.h"
 #include "app/ShownPicture.h"
 #include "app/SlideShow.h"
 #include "ui/Toolbar.h"
@@ -353,6 +354,16 @@ MRESULT PaneMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// Every picture decoded for the old profile is decoded again for the new.
+void DisplayProfileChanged() {
+    if (!ColourManaged) return;
+    const LoadJob cancelled = CancelBackgroundLoad();
+    TakeDisplayProfile();
+    DropDecodedAhead();
+    if (!TheViewer->IsListEmpty())
+        ShowCurrentPicture({.Refit = false, .CancelledBefore = cancelled});
+}
+
 void PresParamChanged(HWND hwnd, MPARAM mp1) {
     GraphScreenClass& v = *TheViewer;
     if (LONGFROMMP(mp1) == LONG(PP_BACKGROUNDCOLOR)) {
@@ -395,6 +406,9 @@ MRESULT CommandHandler(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     case ids::LoadFinished:
         ShowFinishedLoad();
+        return nullptr;
+    case WM_SYSCOLORCHANGE:
+        DisplayProfileChanged();
         return nullptr;
     case WM_CLOSE:
         SaveSettings();

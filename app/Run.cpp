@@ -32,7 +32,9 @@ static const char* const UsageHead =
     "  --config=FILE           read and save the settings in FILE instead of qelcfg.xml\n"
     "  --no-thumbnail-cache    the overview neither reads nor writes the desktop's\n"
     "                          thumbnail cache (~/.cache/thumbnails)\n"
-    "  --thumbnail-megabytes=N the overview holds at most N MiB of thumbnails (default 256)\n";
+    "  --thumbnail-megabytes=N the overview holds at most N MiB of thumbnails (default 256)\n"
+    "  --colour-management=on|off  show pictures in the display's colours from their\n"
+    "                          profiles (default on; kept for later runs)\n";
 static const char* const UsageTail =
     "  --                      the words that follow are pictures\n"
     "\n"

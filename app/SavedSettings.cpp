@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* KeyColourDefined = "qel/BkColor/isDefine";
 constexpr const char* KeyColourValue = "qel/BkColor/Value";
+constexpr const char* KeyColourManaged = "qel/ColourManagement/Value";
 constexpr const char* KeyX = "qel/window/x";
 constexpr const char* KeyY = "qel/window/y";
 constexpr const char* KeyWidth = "qel/window/width";
@@ -123,6 +124,7 @@ void LoadSettings() {
     WindowHeight = (desktop.cy / 4) * 3;
     StartColourDefined = false;
     BkColor = CLR_WHITE;
+    ColourManaged = true;
     try {
         const std::string file = ConfigFile();
         MakeFolderFor(file);
@@ -134,6 +136,7 @@ void LoadSettings() {
             StartColourDefined = colour.has_value();
             BkColor = colour.value_or(CLR_WHITE);
         }
+        ColourManaged = store.GetBoolean(KeyColourManaged, true);
         WindowX = WindowKey(store, KeyX, WindowX);
         WindowY = WindowKey(store, KeyY, WindowY);
         WindowWidth = WindowKey(store, KeyWidth, WindowWidth);
@@ -171,6 +174,9 @@ void SaveSettings() {
         TXMLConfig store(file);
         store.SetBoolean(KeyColourDefined, TheViewer->BkColorDefined);
         store.SetString(KeyColourValue, colour);
+        // Only a file that says otherwise has the key: the default adds no line.
+        if (!ColourManaged || !store.GetString(KeyColourManaged, "").empty())
+            store.SetBoolean(KeyColourManaged, ColourManaged);
         store.SetInteger(KeyX, WindowX);
         store.SetInteger(KeyY, WindowY);
         store.SetInteger(KeyWidth, WindowWidth);

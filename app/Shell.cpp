@@ -2,17 +2,34 @@
 
 #include "app/GetOpt.h"
 #include "config/IntegerText.h"
+#include "core/ColourProfile.h"
 #include "platform/host/Hosts.h"
+#include "platform/pm/Host.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <limits>
 
 namespace qel {
 
 void CreateViewer() {
     TheViewer = std::make_unique<GraphScreenClass>();
+}
+
+void TakeDisplayProfile() {
+    if (!ColourManaged) {
+        TheViewer->Display = nullptr;
+        return;
+    }
+    auto display = std::make_shared<DisplayColours>();
+    const std::shared_ptr<const std::vector<uint8_t>> icc = pm::DisplayProfile();
+    if (std::string why = ProfileProblem(*icc, true); icc->empty() || why.empty())
+        display->Icc = *icc;
+    else
+        std::cerr << "qel: the display's " << why << "; showing for sRGB\n";
+    TheViewer->Display = std::move(display);
 }
 
 static bool IsBlank(char c) {
@@ -88,6 +105,11 @@ static void ReadLongOption(const std::string& word, LongOptions& opts, GraphData
             opts.Errors.push_back("option --max-megapixels needs a positive whole number");
         else
             viewer.MaxPixels = int64_t(*n) * 1'000'000;
+    } else if (name == "colour-management") {
+        if (value == "on" || value == "off")
+            ColourManaged = value == "on";
+        else
+            opts.Errors.push_back("option --colour-management needs on or off");
     } else if (name == "preload-megabytes") {
         const std::optional<int32_t> n = TextToInt(value);
         if (!hasValue || !n || *n < 0 || value.find('$') != std::string::npos)

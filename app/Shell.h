@@ -25,6 +25,9 @@ struct LongOptions {
 };
 
 void CreateViewer();
+// The display's profile from the host into TheViewer's requests, or none
+// while colour management is off.
+void TakeDisplayProfile();
 
 // Reads the options of words (words[0] is the program) into TheViewer and the
 // program-wide state, then hands every picture argument to the list.

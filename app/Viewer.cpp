@@ -65,6 +65,7 @@ bool OpenViewer(const std::vector<std::string>& words) {
     SetOverviewSettings(
         {.Cache = !again.NoThumbnailCache,
          .MemoryBytes = again.ThumbnailBytes.value_or(OverviewSettings{}.MemoryBytes)});
+    TakeDisplayProfile();
     GraphScreenClass& v = *TheViewer;
     MainFrame = ui::CreateCell(0, HWND_DESKTOP, &MainLayout);
     if (!MainFrame) {

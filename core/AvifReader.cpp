@@ -159,6 +159,13 @@ LoadResult AvifFrames::Next(PictureBuffer& picture) {
     if (Request.CancelRequested()) return LoadResult::Failed("cancelled");
     rows.PutRows(rgb.pixels, rgb.rowBytes, height, format, DecodeThreads());
     rows.Finish();
+    // colr: an ICC profile, or the coded primaries and transfer (nclx).
+    if (image.icc.size > 0) {
+        picture.Colour.TakeIcc(image.icc.data, image.icc.size);
+    } else {
+        picture.Colour.Primaries = image.colorPrimaries;
+        picture.Colour.Transfer = image.transferCharacteristics;
+    }
     return LoadResult::Done();
 }
 

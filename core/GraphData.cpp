@@ -1,12 +1,14 @@
 // Picture list, load dispatch and view scaling.
 #include "core/GraphData.h"
 
+#include "core/ColourProfile.h"
 #include "core/Formats.h"
 #include "core/ShownSize.h"
 #include "platform/os/File.h"
 #include "platform/os/Names.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <limits>
@@ -208,12 +210,35 @@ LoadResult GraphDataClass::LoadCurrent(PictureBuffer& into, const LoadRequest& r
     const uint64_t before = into.Stamp();
     const int32_t fullWidth = into.FullWidth, fullHeight = into.FullHeight;
     into.FullWidth = into.FullHeight = 0; // only a first look sets them
+    into.Colour.Clear();
     LoadResult result = ReadInto(into, request);
     if (result.IsFailed() && into.Stamp() == before) {
         into.FullWidth = fullWidth;
         into.FullHeight = fullHeight;
     }
+    if (!result.IsFailed() && request.Display) ShowColours(into, request);
     return result;
+}
+
+// After the decode and its gamma, on the loading thread: every look at a
+// picture (decoded ahead, a first look) is converted once, where it is made.
+void GraphDataClass::ShowColours(PictureBuffer& into, const LoadRequest& request) {
+    std::string why = into.Colour.Dropped;
+    if (why.empty()) {
+        try {
+            why = ManageColours(into, into.Colour, *request.Display);
+        } catch (const std::bad_alloc&) {
+            why = "no memory to convert the colours";
+        }
+    }
+    if (why.empty()) return;
+    const std::string line = request.FileName + ": " + why + "; shown without it\n";
+    if (request.Messages) {
+        request.Messages->append(line);
+    } else {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    }
 }
 
 // The format a file's first bytes plainly name when they are not the

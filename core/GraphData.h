@@ -88,6 +88,7 @@ class GraphDataClass : public BitmapViewClass {
     std::optional<std::string> Selected; // the name the last "q" word selects
     void ScanTree(const std::string& folder, std::set<os::FileId>& visited);
     LoadResult ReadInto(PictureBuffer& into, const LoadRequest& request);
+    static void ShowColours(PictureBuffer& into, const LoadRequest& request);
     void SortByFullName();
 };
 

@@ -254,6 +254,26 @@ SampleTransfer TransferOf(const heif_image_handle* handle, int bits) {
     return SampleTransfer::Sdr;
 }
 
+// colr: an ICC profile (prof, rICC) or the coded primaries and transfer (nclx).
+void ReadColour(const heif_image_handle* handle, PictureColour& into) {
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        const size_t n = heif_image_handle_get_raw_color_profile_size(handle);
+        if (n > MostProfileBytes) return into.TakeIcc(nullptr, n); // says it is too large
+        std::vector<uint8_t> icc(n);
+        if (n > 0 &&
+            heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+            into.TakeIcc(icc.data(), n);
+        return;
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return;
+    into.Primaries = uint16_t(nclx->color_primaries);
+    into.Transfer = uint16_t(nclx->transfer_characteristics);
+    heif_nclx_color_profile_free(nclx);
+}
+
 } // namespace
 
 LoadResult LoadHeif(PictureBuffer& picture, const LoadRequest& request) {
@@ -321,6 +341,7 @@ LoadResult LoadHeif(PictureBuffer& picture, const LoadRequest& request) {
     }
     rows.PutRows(plane, stride, height, rowFormat, DecodeThreads());
     rows.Finish();
+    ReadColour(handle.get(), picture.Colour);
     return LoadResult::Done();
 }
 

@@ -14,6 +14,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -91,6 +92,9 @@ struct JpegStateRecord {
     // pool; every other APP1 is skipped unread.
     const uint8_t* Exif = nullptr;
     size_t ExifBytes = 0;
+    // APP2 colour profile parts: each marker read whole here, then kept.
+    uint8_t Marker[65535] = {};
+    IccSegments Profile;
 };
 
 void JpegStateDeleter::operator()(JpegStateRecord* state) const {
@@ -339,6 +343,22 @@ boolean ReadApp1(j_decompress_ptr cinfo) {
     return TRUE;
 }
 
+// APP2: the parts of an ICC profile (the collector skips other kinds).
+boolean ReadApp2(j_decompress_ptr cinfo) {
+    JpegStateRecord& s = StateOf(j_common_ptr(cinfo));
+    uint8_t field[2];
+    ReadBytes(cinfo, field, 2);
+    const unsigned length = unsigned(field[0] << 8 | field[1]);
+    if (length < 2) ERREXIT(cinfo, JERR_BAD_LENGTH);
+    ReadBytes(cinfo, s.Marker, length - 2);
+    try { // no exception may cross the library's frames
+        s.Profile.Add(s.Marker, length - 2);
+    } catch (const std::bad_alloc&) {
+        s.Profile.Clear();
+    }
+    return TRUE;
+}
+
 enum class Outcome { Decoded, OpenFailed, TooLarge, Cancelled, Fatal };
 
 // The bitmap, the input buffer and the coefficient arrays share the limit.
@@ -584,6 +604,7 @@ Outcome Decode(JpegStateRecord& s, PictureBuffer& into, const LoadRequest& in) {
     cinfo->progress = &s.Progress; // not kept
     if (!OpenSource(s, in.FileName)) return Outcome::OpenFailed;
     jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, ReadApp1);
+    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 2, ReadApp2);
     jpeg_read_header(cinfo, TRUE);
 
     const JpegOutput& out = PlanOutput(s, in);
@@ -610,6 +631,7 @@ LoadResult JpegViewClass::LoadJpeg(PictureBuffer& into, const LoadRequest& in) {
     s.OpenError.clear();
     s.Exif = nullptr;
     s.ExifBytes = 0;
+    s.Profile.Clear();
     s.Info = {};
     s.Info.err = jpeg_std_error(&s.Error);
     s.Error.error_exit = FatalError;
@@ -633,6 +655,8 @@ LoadResult JpegViewClass::LoadJpeg(PictureBuffer& into, const LoadRequest& in) {
 
     switch (outcome) {
     case Outcome::Decoded:
+        s.Profile.JoinInto(into.Colour);
+        s.Profile.Clear();
         return s.Warned ? LoadResult::Partial(s.Warning) : LoadResult::Done();
     case Outcome::OpenFailed:
         return LoadResult::Failed(s.OpenError);

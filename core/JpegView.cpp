@@ -26,6 +26,7 @@ LoadRequest JpegViewClass::Request(std::string fileName, PictureKinds kind) cons
     std::memcpy(r.DisplayGamma, GammaTable, sizeof GammaTable);
     r.MaxPixels = MaxPixels;
     r.Background = Background;
+    r.Display = Display;
     return r;
 }
 

@@ -24,12 +24,39 @@ bool LooksLikeJxl(const uint8_t* head, size_t size) {
     return size >= 12 && std::memcmp(head, Container, 12) == 0;
 }
 
+// The pixels' colours: an encoded RGB space by its H.273 numbers (libjxl
+// uses the same), anything else (grey, custom primaries or curves) as the ICC
+// profile libjxl makes of it.
+void ReadColour(JxlDecoder* d, const JxlColorEncoding* encoded, PictureColour& into) {
+    if (encoded && encoded->color_space == JXL_COLOR_SPACE_RGB &&
+        encoded->transfer_function != JXL_TRANSFER_FUNCTION_GAMMA &&
+        encoded->primaries != JXL_PRIMARIES_CUSTOM &&
+        (encoded->white_point == JXL_WHITE_POINT_D65 ||
+         (encoded->white_point == JXL_WHITE_POINT_DCI && encoded->primaries == JXL_PRIMARIES_P3))) {
+        into.Primaries = uint16_t(encoded->primaries);
+        if (encoded->primaries == JXL_PRIMARIES_P3 && encoded->white_point == JXL_WHITE_POINT_D65)
+            into.Primaries = 12; // Display P3
+        into.Transfer = uint16_t(encoded->transfer_function);
+        return;
+    }
+    size_t n = 0;
+    if (JxlDecoderGetICCProfileSize(d, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &n) !=
+        JXL_DEC_SUCCESS)
+        return;
+    if (n > MostProfileBytes) return into.TakeIcc(nullptr, n); // says it is too large
+    std::vector<uint8_t> icc(n);
+    if (JxlDecoderGetColorAsICCProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, icc.data(), n) ==
+        JXL_DEC_SUCCESS)
+        into.TakeIcc(icc.data(), n);
+}
+
 struct JxlFrames::State {
     std::vector<uint8_t> File;
     JxlDecoder* Decoder = nullptr;
     void* Runner = nullptr;
     JxlBasicInfo Info{};
     SampleTransfer Transfer = SampleTransfer::Sdr;
+    PictureColour Colour; // of the pixels libjxl hands out
     bool Opened = false;
     bool Last = false;
     double Seconds = 0;
@@ -87,9 +114,11 @@ LoadResult JxlFrames::Open() {
                 return LoadResult::Failed(PictureTooLarge().what());
         } else if (s == JXL_DEC_COLOR_ENCODING) {
             JxlColorEncoding c{};
-            if (S->Info.bits_per_sample > 8 &&
+            const bool encoded =
                 JxlDecoderGetColorAsEncodedProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &c) ==
-                    JXL_DEC_SUCCESS) {
+                JXL_DEC_SUCCESS;
+            ReadColour(d, encoded ? &c : nullptr, S->Colour);
+            if (S->Info.bits_per_sample > 8 && encoded) {
                 if (c.transfer_function == JXL_TRANSFER_FUNCTION_PQ)
                     S->Transfer = SampleTransfer::Pq;
                 else if (c.transfer_function == JXL_TRANSFER_FUNCTION_HLG)
@@ -182,6 +211,8 @@ LoadResult JxlFrames::Next(PictureBuffer& picture) {
     if (Request.CancelRequested()) return LoadResult::Failed("cancelled");
     rows.PutRows(out.get(), int64_t(rowBytes), height, rowFormat, DecodeThreads());
     rows.Finish();
+    picture.Colour = S->Colour;
+    picture.Colour.GreyFile = info.num_color_channels == 1;
     return cut ? LoadResult::Partial("cut short") : LoadResult::Done();
 }
 

@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace qel {
+
+struct DisplayColours; // core/ColourProfile.h
 
 // A listed file's picture kind, decided from its name when it enters the list.
 enum class PictureKinds : uint8_t {
@@ -53,6 +56,9 @@ struct LoadRequest {
     // When set, the reader's message lines go here instead of to standard
     // output (a picture decoded ahead tells them when it is shown).
     std::string* Messages = nullptr;
+    // The display the picture is shown on: LoadCurrent converts the decoded
+    // pixels to its colours. None: the buffer stays as decoded.
+    std::shared_ptr<const DisplayColours> Display;
 
     bool CancelRequested() const;
 };

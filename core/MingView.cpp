@@ -77,6 +77,12 @@ LoadResult MingViewClass::LoadPng(PictureBuffer& into, const LoadRequest& in) {
             d.DecodeRow();
     }
 
+    // An sRGB chunk says what an untagged picture is taken for anyway.
+    into.Colour.GreyFile = ihdr.ColourType == 0 || ihdr.ColourType == 4;
+    if (!d.SrgbChunk) {
+        into.Colour.Dropped = d.IccProblem;
+        into.Colour.TakeIcc(d.IccProfile.data(), d.IccProfile.size());
+    }
     switch (d.Stop) {
     case DecodeStop::None:
         d.CompleteBitmap();

@@ -45,6 +45,9 @@ class JpegViewClass {
     int64_t MaxPixels = DefaultMaxPixels;
     // The pane's background as 0x00RRGGBB, carried in every request.
     uint32_t Background = DefaultBackground;
+    // The display's colours every request carries; none while colours are
+    // not managed (the dump modes).
+    std::shared_ptr<const DisplayColours> Display;
 
     // Clamps Gamma and rebuilds both tables; the shown buffer's colour table
     // follows only while it holds the grey ramp (never a BMP's own table).

@@ -45,6 +45,7 @@ void PictureBuffer::Swap(PictureBuffer& other) noexcept {
     std::swap(StampValue, other.StampValue);
     std::swap(FullWidth, other.FullWidth);
     std::swap(FullHeight, other.FullHeight);
+    std::swap(Colour, other.Colour);
     std::swap(Touched, other.Touched);
 }
 

@@ -7,6 +7,7 @@
 // Picture is the one shown; a loader thread writes a spare one, and the window
 // thread swaps it in with Swap (a few fields exchanged, no pixel copied).
 #include "core/LoadResult.h"
+#include "core/PictureColour.h"
 
 #include <cstdint>
 #include <cstring>
@@ -127,6 +128,9 @@ class PictureBuffer {
     // bitmap is the whole picture.
     int32_t FullWidth = 0;
     int32_t FullHeight = 0;
+    // What the file said of its colours (the readers set it; LoadCurrent
+    // clears it first and converts the pixels by it).
+    PictureColour Colour;
 
     // The most the block and the reader's working memory (a progressive JPEG's
     // coefficient arrays, …) may take together (a decode ahead within its

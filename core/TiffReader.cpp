@@ -307,6 +307,10 @@ LoadResult LoadTiff(PictureBuffer& picture, const LoadRequest& request) {
     if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX)
         return LoadResult::Failed("TIFF picture of no size");
     if (orientation < 1 || orientation > 8) orientation = ORIENTATION_TOPLEFT;
+    uint32_t iccBytes = 0;
+    const uint8_t* icc = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccBytes, &icc) == 1 && icc)
+        picture.Colour.TakeIcc(icc, iccBytes);
     uint16_t bits = 1;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     if (hasPhotometric && bits >= 1 && bits <= 16 && !RgbaDepth(bits))

@@ -86,6 +86,20 @@ LoadResult LoadStill(PictureBuffer& picture, const LoadRequest& request,
                                " of " + std::to_string(h) + " rows)");
 }
 
+// The ICCP chunk of an extended file (the demuxer checks the container).
+void ReadProfile(const std::vector<uint8_t>& data, PictureColour& into) {
+    const WebPData whole{data.data(), data.size()};
+    WebPDemuxer* demux = WebPDemux(&whole);
+    if (!demux) return;
+    WebPChunkIterator chunk;
+    if ((WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) &&
+        WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+        into.TakeIcc(chunk.chunk.bytes, chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    WebPDemuxDelete(demux);
+}
+
 } // namespace
 
 bool LooksLikeWebp(const uint8_t* head, size_t size) {
@@ -194,6 +208,7 @@ LoadResult LoadWebp(PictureBuffer& picture, const LoadRequest& request) {
     if (status != VP8_STATUS_OK) return LoadResult::Failed(StatusText(status));
     if (features.width <= 0 || features.height <= 0)
         return LoadResult::Failed("WebP picture of no size");
+    ReadProfile(data, picture.Colour);
     if (!features.has_animation) return LoadStill(picture, request, data, features);
 
     WebpFrames frames;

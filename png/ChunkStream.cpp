@@ -39,6 +39,9 @@ void tMiNGObject::OpenFile(const std::string& name) {
     FileGamma = 100000;
     TablesChanged = true;
     OpenError.clear();
+    IccProfile.clear();
+    IccProblem.clear();
+    SrgbChunk = false;
     Faulted = false;
     FaultText.clear();
     Stop = DecodeStop::None;
@@ -215,8 +218,49 @@ void tMiNGObject::NextDataChunk() {
                 SampleMap[i] = GammaMap(i, Scratch.ImageGamma, 100000);
             FileGamma = Scratch.ImageGamma;
             TablesChanged = true;
+        } else if (CurrentChunk.Is("iCCP")) {
+            if (IccProfile.empty() && IccProblem.empty()) ReadIccChunk(CurrentChunk);
+        } else if (CurrentChunk.Is("sRGB")) {
+            SrgbChunk = true;
         }
     }
+}
+
+// A profile name (1 to 79 bytes and a 0), method 0, then the zlib stream,
+// inflated piece by piece so that a small chunk cannot claim much memory.
+void tMiNGObject::ReadIccChunk(const ChunkHeader& header) {
+    const auto refuse = [this](const char* why) {
+        IccProfile.clear();
+        IccProblem = why;
+    };
+    if (size_t(header.Length) > MostIccBytes) return refuse("colour profile is too large");
+    std::vector<uint8_t> data(size_t(header.Length));
+    if (!ReadAt(header.FilePos + 8, data.data(), data.size(), false))
+        return refuse("colour profile is cut short");
+    const auto nul = std::find(data.begin(), data.begin() + std::min<size_t>(data.size(), 80), 0);
+    if (nul == data.begin() || nul == data.end() || size_t(nul - data.begin()) >= 80 ||
+        size_t(nul - data.begin()) + 2 > data.size() || nul[1] != 0)
+        return refuse("colour profile chunk is malformed");
+    const size_t start = size_t(nul - data.begin()) + 2;
+    std::unique_ptr<Inflater> stream = Inflater::Start(InflaterKind::Zlib);
+    if (!stream) return refuse("no memory for the colour profile");
+    stream->Feed(data.data() + start, data.size() - start);
+    uint8_t piece[16384];
+    while (stream->Result() == Inflater::Outcome::More) {
+        const size_t n = stream->Inflate(piece, sizeof piece);
+        if (IccProfile.size() + n > MostIccBytes) return refuse("colour profile is too large");
+        IccProfile.insert(IccProfile.end(), piece, piece + n);
+        if (n == 0 && stream->InputLeft() == 0 && stream->Result() == Inflater::Outcome::More)
+            return refuse("colour profile is cut short");
+    }
+    // The inflater ends a cut stream as a whole one: the size the profile's
+    // header gives tells them apart.
+    const size_t declared = IccProfile.size() < 4
+                                ? 0
+                                : size_t(IccProfile[0]) << 24 | IccProfile[1] << 16 |
+                                      IccProfile[2] << 8 | IccProfile[3];
+    if (stream->Result() == Inflater::Outcome::Corrupt || declared != IccProfile.size())
+        return refuse("colour profile is damaged");
 }
 
 int32_t tMiNGObject::GammaMap(int32_t v, int32_t a, int32_t b) {

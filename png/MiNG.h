@@ -161,6 +161,12 @@ class tMiNGObject {
     int32_t FilterBpp = 0;
     int32_t SampleMap[256] = {};
     int32_t FileGamma = 0;
+    // The image's colours: an iCCP chunk's profile inflated (at most
+    // MostIccBytes), or why it was dropped; whether an sRGB chunk came.
+    static constexpr size_t MostIccBytes = 4u << 20;
+    std::vector<uint8_t> IccProfile;
+    std::string IccProblem;
+    bool SrgbChunk = false;
     // Checked between rows, together with the thread's own flag.
     const std::atomic<bool>* CancelFlag = nullptr;
 
@@ -189,6 +195,7 @@ class tMiNGObject {
 
   private:
     bool InflateRow();
+    void ReadIccChunk(const ChunkHeader& header);
     void PlanImageData(); // which inflater, and whether in one piece
     bool OrdinaryChain(std::vector<ChunkHeader>& idats);
     bool RedoWithZlib(); // true when the decode starts again from the first row

@@ -10,6 +10,7 @@ qel_packages_run=(cmake ninja-build pkg-config g++ libsdl2-dev libx11-dev libjpe
 qel_packages_run+=(libgif-dev libwebp-dev libtiff-dev) # the GIF, WebP and TIFF readers (the tests write with their encoders too)
 qel_packages_run+=(libavif-dev libheif-dev libjxl-dev) # the AVIF, HEIF and JPEG XL readers
 qel_packages_run+=(libmd-dev) # MD5 names of the desktop's thumbnail cache
+qel_packages_run+=(liblcms2-dev) # colour management: the pictures' profiles to the display's
 qel_packages_test=("${qel_packages_run[@]}" clang libclang-rt-14-dev googletest libgtest-dev
     libbenchmark-dev xvfb xdotool imagemagick libjpeg-turbo-progs libturbojpeg0-dev libspng-dev
     libstb-dev clang-format)

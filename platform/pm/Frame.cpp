@@ -455,6 +455,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_VSCROLL:
     case WM_CLOSE:
     case WM_CHAR:
+    case WM_SYSCOLORCHANGE:
         return PassToClient(hwnd, msg, mp1, mp2);
     default:
         if (msg < WM_USER) return WinDefWindowProc(hwnd, msg, mp1, mp2);

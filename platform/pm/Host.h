@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace pm {
 
@@ -85,10 +87,16 @@ void HostWheel(int32_t x, int32_t y, int up, int right, USHORT modifiers = 0);
 void HostIconified(HWND top, bool iconic);
 // Ends the message loop as a closed desktop would.
 void HostQuit();
+// The display's colour profile changed (ICC bytes; empty: none, taken for
+// sRGB): kept for DisplayProfile, and when it differs from the one before, the
+// main frame gets WM_SYSCOLORCHANGE, which it passes to its client.
+void HostDisplayProfile(std::vector<uint8_t> icc);
 // Makes WinGetMsg return (with WM_NULL) so that a caller's pump can look at its state.
 void HostInterrupt();
 
 // ---- what the host reads back ----
+// The display's profile as the host last gave it; empty (sRGB) before that.
+std::shared_ptr<const std::vector<uint8_t>> DisplayProfile();
 struct TopLevelView {
     HWND Window = 0;
     int32_t X = 0, Y = 0, Width = 0, Height = 0; // desktop coordinates, origin bottom-left

@@ -311,6 +311,7 @@ constexpr ULONG WM_CONTROL = 0x30;
 constexpr ULONG WM_VSCROLL = 0x31;
 constexpr ULONG WM_HSCROLL = 0x32;
 constexpr ULONG WM_INITDLG = 0x3B;
+constexpr ULONG WM_SYSCOLORCHANGE = 0x3C; // the display's colours changed (its profile)
 constexpr ULONG WM_FORMATFRAME = 0x41;
 constexpr ULONG WM_UPDATEFRAME = 0x42;
 constexpr ULONG WM_MINMAXFRAME = 0x46;

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 #include <sys/stat.h>
 
 namespace qel::headless {
@@ -101,6 +103,8 @@ std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
 }
 
 // Runs one command; true when it gave the window system something to do.
+constexpr size_t MaxProfileBytes = size_t(4) << 20;
+
 bool Execute(const Command& c) {
     State& s = St();
     switch (c.What) {
@@ -171,6 +175,25 @@ bool Execute(const Command& c) {
         else
             std::fprintf(stderr, "line %d: the drop was refused\n", c.Line);
         return queued;
+    }
+    case Command::DisplayProfile: {
+        // The display's profile as a desktop would announce it; "none" is sRGB.
+        std::vector<uint8_t> icc;
+        if (c.Text != "none") {
+            try {
+                os::BinaryFile file(c.Text);
+                const int64_t size = file.Size();
+                if (size <= 0 || size > int64_t(MaxProfileBytes))
+                    throw std::runtime_error("not a profile of 1 byte to 4 MiB");
+                icc.resize(size_t(size));
+                file.ReadExact(icc.data(), icc.size());
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "line %d: %s: %s\n", c.Line, c.Text.c_str(), e.what());
+                return false;
+            }
+        }
+        pm::HostDisplayProfile(std::move(icc));
+        return true; // what it posted comes before the next command
     }
     }
     return false;

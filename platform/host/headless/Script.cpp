@@ -309,6 +309,7 @@ const Verb Verbs[] = {
     {"print", Command::PrintTitle, TitleOrTree}, // or PrintTree, as its word says
     {"drop", Command::Drop, Paths},
     {"dropcolor", Command::DropColor, Colour, true},
+    {"displayprofile", Command::DisplayProfile, FileName}, // an ICC file, or "none"
 };
 
 const Verb* FindVerb(std::string_view word) {

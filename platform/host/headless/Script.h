@@ -30,7 +30,8 @@ struct Command {
         PrintTitle,
         PrintTree,
         Drop,
-        DropColor
+        DropColor,
+        DisplayProfile
     } What = Idle;
     int Line = 0;
     int32_t X = 0, Y = 0;
@@ -39,7 +40,7 @@ struct Command {
     uint32_t Ms = 0;
     uint32_t Colour = 0;
     std::vector<KeyStroke> Keys;    // Key: one stroke; Type: one per character
-    std::string Text;               // Screenshot: file
+    std::string Text;               // Screenshot, DisplayProfile: file
     std::vector<std::string> Paths; // Drop: one item per path
 };
 

@@ -27,6 +27,7 @@
     CALL(WinWindowFromID)
 #define QEL_SDL_HOST_CALLS(CALL)                                                                   \
     CALL(ForEachTopLevel)                                                                          \
+    CALL(HostDisplayProfile)                                                                       \
     CALL(HostDropColour)                                                                           \
     CALL(HostDropFiles)                                                                            \
     CALL(HostIconified)                                                                            \
@@ -41,7 +42,7 @@
 
 namespace qel::sdl {
 
-constexpr int ModuleVersion = 2;
+constexpr int ModuleVersion = 3;
 constexpr const char* ModuleEntryName = "qel_sdl_host";
 
 // The program's side, handed to the module at load: the program exports no

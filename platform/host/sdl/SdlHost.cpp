@@ -70,6 +70,7 @@ void Handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_SYSWMEVENT:
         s.XPointKnown = PointerOfX11Event(*e.syswm.msg, s.XPointX, s.XPointY);
+        DisplayProfileEvent(*e.syswm.msg);
         return;
     case SDL_QUIT: // a signal or the session ending
         if (HWND main = pm::MainFrame())
@@ -266,6 +267,7 @@ bool StartHost(const host::Options&, std::string& error) {
     s.Dirty = true;
     s.Started = true;
     pm::SetHost(&s.Ops);
+    ReadDisplayProfile();
     return true;
 }
 
@@ -274,6 +276,7 @@ void StopHost() {
     if (!s.Started) return;
     pm::SetHost(nullptr);
     DestroyWindows();
+    StopWatchingDisplayProfile();
     UnwrapQuitSignals(); // SDL takes its own handlers away
     // Closing the display reads the errors of the last wake-ups, which may have
     // gone to a window destroyed just now: the handler that ignores them stays

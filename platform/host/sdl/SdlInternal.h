@@ -139,5 +139,12 @@ void RestoreErrorHandler();
 // The pointer's display point in an X pointer event SDL handed over before its
 // own event for it; false for other events.
 bool PointerOfX11Event(const SDL_SysWMmsg& msg, int& x, int& y);
+// The display's colour profile (the root window's _ICC_PROFILE) to the window
+// system: read at the start, then watched from the first window on (SDL's
+// connection), each change handed on as it comes.
+void ReadDisplayProfile();
+void WatchDisplayProfile(SDL_Window* win);
+void StopWatchingDisplayProfile();
+bool DisplayProfileEvent(const SDL_SysWMmsg& msg); // true for a change of it
 
 } // namespace qel::sdl

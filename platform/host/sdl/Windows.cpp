@@ -113,6 +113,7 @@ HostWindow* Create(const pm::TopLevelView& v) {
                               std::max(v.Height, 1), flags);
     if (!w->Win) return nullptr;
     w->Id = SDL_GetWindowID(w->Win);
+    WatchDisplayProfile(w->Win);
     if (w->What != Kind::Tooltip) SetIcon(*w);
     if (w->What == Kind::Owned)
         if (HostWindow* owner = ByTop(w->Owner)) KeepAbove(w->Win, owner->Win);

@@ -9,6 +9,8 @@
 #include <X11/Xatom.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace qel::sdl {
 
@@ -102,6 +104,76 @@ bool PointerOfX11Event(const SDL_SysWMmsg& msg, int& x, int& y) {
     default:
         return false;
     }
+}
+
+namespace {
+
+// The ICC Profiles in X convention: _ICC_PROFILE on the first screen's root,
+// _ICC_PROFILE_n on screen n; 8-bit items of type CARDINAL.
+constexpr long MostProfileWords = (4L << 20) / 4;
+bool Watching = false;
+
+Atom ProfileAtom(Display* d, Bool onlyIfExists) {
+    const int screen = DefaultScreen(d);
+    const std::string name =
+        screen == 0 ? std::string("_ICC_PROFILE") : "_ICC_PROFILE_" + std::to_string(screen);
+    return XInternAtom(d, name.c_str(), onlyIfExists);
+}
+
+std::vector<uint8_t> ReadProfile(Display* d) {
+    std::vector<uint8_t> icc;
+    const Atom atom = ProfileAtom(d, True);
+    if (atom == None) return icc;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), atom, 0, MostProfileWords, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        format == 8 && after == 0 && data)
+        icc.assign(data, data + count); // a larger one is none
+    if (data) XFree(data);
+    return icc;
+}
+
+} // namespace
+
+void ReadDisplayProfile() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    // SDL's own connection is not to be had before a window exists.
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    pm::HostDisplayProfile(ReadProfile(d));
+    XCloseDisplay(d);
+}
+
+void WatchDisplayProfile(SDL_Window* win) {
+    SDL_SysWMinfo a;
+    if (Watching || !X11Of(win, a)) return;
+    Display* d = a.info.x11.display;
+    XWindowAttributes root;
+    if (!XGetWindowAttributes(d, DefaultRootWindow(d), &root)) return;
+    XSelectInput(d, DefaultRootWindow(d), root.your_event_mask | PropertyChangeMask);
+    XFlush(d);
+    Watching = true;
+    // A change between the start and now.
+    pm::HostDisplayProfile(ReadProfile(d));
+}
+
+void StopWatchingDisplayProfile() {
+    Watching = false;
+}
+
+bool DisplayProfileEvent(const SDL_SysWMmsg& msg) {
+    if (msg.subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& e = msg.msg.x11.event;
+    if (e.type != PropertyNotify) return false;
+    Display* d = e.xproperty.display;
+    if (e.xproperty.window != DefaultRootWindow(d) || e.xproperty.atom != ProfileAtom(d, False))
+        return false;
+    pm::HostDisplayProfile(ReadProfile(d));
+    return true;
 }
 
 void RaiseQuietly(SDL_Window* win) {
