@@ -71,7 +71,7 @@ template <class Canvas> class CanvasFrames : public Frames {
         const LoadResult r = Step();
         if (r.IsDone()) {
             Area = F.Changed();
-            if (!Area.Empty()) MakePatch(F.Canvas(), F.Width(), Area, patch, Request);
+            if (!Area.Empty()) Patch(patch);
         }
         return r;
     }
@@ -85,9 +85,16 @@ template <class Canvas> class CanvasFrames : public Frames {
         Width = F.Width();
         Height = F.Height();
         Area = {0, 0, Width, Height};
-        if (r.IsDone() && wanted) MakePatch(F.Canvas(), F.Width(), Area, patch, Request);
+        if (r.IsDone() && wanted) Patch(patch);
         return r;
     }
+    // The frame's area in the display's colours, as the load gave the first.
+    void Patch(PictureBuffer& patch) {
+        MakePatch(F.Canvas(), F.Width(), Area, patch, Request);
+        if (Request.Display) ManageColours(patch, Colour(), *Request.Display);
+    }
+    virtual const PictureColour& Colour() const { return Untagged; }
+    const PictureColour Untagged;
     virtual LoadResult Step() { return F.Next(); }
     Canvas F;
 };
@@ -126,6 +133,7 @@ class WebpSource final : public CanvasFrames<WebpFrames> {
     }
     int32_t DelayMs() const override { return Delay; }
     int32_t Plays() const override { return F.LoopCount(); }
+    const PictureColour& Colour() const override { return F.Colour(); }
     // The reader ends at a damaged frame too: the end is all frames composed.
     bool End() const override { return Composed >= F.FrameCount(); }
 

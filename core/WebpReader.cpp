@@ -135,6 +135,8 @@ LoadResult WebpFrames::Open(std::vector<uint8_t> data, const LoadRequest& reques
     WebPDemuxDelete(demux);
     if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
         return LoadResult::Failed("WebP canvas of no size");
+    Profile.Clear();
+    ReadProfile(Data, Profile);
     if (frames <= 0) return LoadResult::Failed("WebP animation without a frame");
     CanvasWidth = int32_t(w);
     CanvasHeight = int32_t(h);

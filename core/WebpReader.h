@@ -38,7 +38,8 @@ class WebpFrames {
     const uint8_t* Canvas() const { return Pixels; }  // Width × Height × 4, top row first
     // What the last frame changed: its rectangle and the one its predecessor's disposal cleared.
     const FrameArea& Changed() const { return Area; }
-    int32_t LoopCount() const { return Loops; } // plays in all, 0: forever
+    int32_t LoopCount() const { return Loops; }             // plays in all, 0: forever
+    const PictureColour& Colour() const { return Profile; } // of every frame (ICCP)
 
   private:
     struct Decoder;
@@ -48,6 +49,7 @@ class WebpFrames {
     FrameArea Area;
     FrameArea FrameRect(int32_t number, bool* disposes) const;
     const uint8_t* Pixels = nullptr;
+    PictureColour Profile;
 };
 
 } // namespace qel

@@ -1,6 +1,7 @@
 // The viewer's runs with tagged pictures: the headless desktop shows managed
 // colours and follows a new display profile; the dumps stay as decoded.
 #include "tests/colour/ColourPictures.h"
+#include "tests/formats/MakePictures.h"
 #include "tests/support/TempTree.h"
 #include "tests/app/ViewerRun.h"
 
@@ -95,6 +96,35 @@ TEST(ColourRun, ShownPixelsFollowThePictureAndTheDisplayProfile) {
     // Off: the tagged picture shows as an untagged one, whatever the display.
     EXPECT_EQ(PanePixels(off.Srgb, p.Pane), PanePixels(p.Srgb, p.Pane));
     EXPECT_EQ(PanePixels(off.Adobe, p.Pane), PanePixels(p.Srgb, p.Pane));
+}
+
+// An animation's later frames are patches made on the job thread, not loads:
+// they must take the display's colours as the first frame did.
+TEST(ColourRun, AnimationFramesAfterTheFirstShowInTheDisplaysColours) {
+    test::TempTree t;
+    const std::vector<uint8_t> adobe = test::MakeProfile(Space::AdobeRgb);
+    const std::string adobeFile = Write(t, "adobe.icc", adobe);
+    test::GifFrame a = test::Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 0));
+    test::GifFrame b = test::Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 1));
+    a.Delay = b.Delay = 5;
+    const std::string gif = t.Path("two.gif");
+    test::WriteGif(gif, 4, 4, {0xC02010, 0x20C040}, {a, b}, 0);
+    const std::string script = "displayprofile " + adobeFile + "\nidle\nscreenshot " +
+                               t.Path("1.png") + "\nwait 50\nidle\nscreenshot " + t.Path("2.png") +
+                               "\nprint tree\n";
+    const test::ViewerRun r = test::RunViewer(t, script, {gif}, "640x480");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const test::Rect pane = r.Find("BitmapPane 11002");
+    const std::vector<uint8_t> want =
+        test::Reference({}, adobe, {0x10, 0x20, 0xC0, 0x40, 0xC0, 0x20});
+    int i = 0;
+    for (const char* shot : {"1.png", "2.png"}) {
+        const uint32_t got =
+            test::ReadShot(t.Path(shot)).At(pane.x + pane.cx / 2, pane.y + pane.cy / 2);
+        const int bgr[3] = {int(got & 0xFF), int(got >> 8 & 0xFF), int(got >> 16 & 0xFF)};
+        for (int c = 0; c < 3; ++c, ++i)
+            EXPECT_NEAR(bgr[c], want[size_t(i)], 1) << shot << " " << std::hex << got;
+    }
 }
 
 TEST(ColourRun, DumpsWriteThePictureBufferAsDecoded) {
