@@ -94,7 +94,7 @@ template <class Canvas> class CanvasFrames : public Frames {
         if (Request.Display) ManageColours(patch, Colour(), *Request.Display);
     }
     virtual const PictureColour& Colour() const { return Untagged; }
-    const PictureColour Untagged;
+    const PictureColour Untagged{};
     virtual LoadResult Step() { return F.Next(); }
     Canvas F;
 };
