@@ -362,6 +362,7 @@ void DisplayProfileChanged() {
     DropDecodedAhead();
     if (!TheViewer->IsListEmpty())
         ShowCurrentPicture({.Refit = false, .CancelledBefore = cancelled});
+    OverviewDisplayChanged();
 }
 
 void PresParamChanged(HWND hwnd, MPARAM mp1) {

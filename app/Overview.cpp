@@ -171,6 +171,7 @@ void StartMaker() {
     options.MemoryBytes = S.Settings.MemoryBytes;
     options.CacheRoot = S.Settings.Cache ? DefaultCacheRoot() : std::string();
     options.MaxPixels = v.MaxPixels;
+    options.Display = v.Display;
     const HWND pane = v.PaneWindow;
     const uint32_t generation = S.Generation;
     S.Maker = std::make_unique<ThumbnailMaker>(
@@ -604,6 +605,14 @@ void OverviewListChanged() {
     V().Invalidate();
     UpdateBar();
     SetTitle();
+    Prioritise();
+}
+
+void OverviewDisplayChanged() {
+    if (!S.On) return;
+    RemoveBubble();
+    StartMaker(); // the cache gives the new ones quickly
+    V().Invalidate();
     Prioritise();
 }
 

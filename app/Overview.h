@@ -38,6 +38,7 @@ MRESULT OverviewMouse(HWND pane, ULONG msg, MPARAM mp1, MPARAM mp2);
 void OverviewScroll(MPARAM mp2); // WM_VSCROLL of the pane frame
 void OverviewSized();            // after the pane's WM_SIZE
 void OverviewListChanged();      // a drop replaced the list
+void OverviewDisplayChanged();   // the thumbnails are made again for the new display
 void OverviewThumbnailReady(MPARAM mp1, MPARAM mp2);
 void OverviewBubbleDue(); // the pointer rested on a failed picture
 

@@ -508,6 +508,32 @@ std::string ManageColours(PictureBuffer& picture, const PictureColour& colour,
     return {};
 }
 
+std::string ManagePixelColours(std::vector<uint32_t>& pixels, const PictureColour& colour,
+                               const DisplayColours& display) {
+    if (!colour.Tagged() && display.Icc.empty()) return {};
+    std::string why;
+    const std::shared_ptr<const Transform> t = TransformFor(colour, display, why);
+    if (!t) return why;
+    if (t->Grey) return "colour profile is for grey, the picture is in colour";
+    if (!t->Handle) return {};
+    // The transforms take blue-green-red bytes: a run at a time through a small buffer.
+    constexpr size_t Run = 512;
+    uint8_t bgr[Run * 3];
+    for (size_t at = 0; at < pixels.size(); at += Run) {
+        const size_t n = std::min(Run, pixels.size() - at);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t p = pixels[at + i];
+            bgr[i * 3] = uint8_t(p), bgr[i * 3 + 1] = uint8_t(p >> 8),
+                    bgr[i * 3 + 2] = uint8_t(p >> 16);
+        }
+        ConvertRows(t.get(), bgr, int64_t(n * 3), int32_t(n), 0, 1);
+        for (size_t i = 0; i < n; ++i)
+            pixels[at + i] =
+                uint32_t(bgr[i * 3 + 2]) << 16 | uint32_t(bgr[i * 3 + 1]) << 8 | bgr[i * 3];
+    }
+    return {};
+}
+
 int TransformsMade() {
     Cache& cache = Transforms();
     std::lock_guard<std::mutex> lock(cache.Lock);

@@ -5,6 +5,7 @@
 #include "core/PictureBuffer.h"
 #include "core/PictureColour.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ std::string ProfileProblem(const std::vector<uint8_t>& icc, bool forOutput = fal
 // then the line the load tells, else "".
 std::string ManageColours(PictureBuffer& picture, const PictureColour& colour,
                           const DisplayColours& display, int threads = 0);
+
+// The same for 0x00RRGGBB pixels (thumbnails); RGB colours only.
+std::string ManagePixelColours(std::vector<uint32_t>& pixels, const PictureColour& colour,
+                               const DisplayColours& display);
 
 // Transforms made since the start (each pair of profiles once): for tests.
 int TransformsMade();

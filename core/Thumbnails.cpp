@@ -121,6 +121,19 @@ bool FromPreview(const std::string& fileName, int32_t box, int64_t maxPixels,
     return true;
 }
 
+// What the cache holds: the desktop's thumbnails are sRGB.
+const DisplayTarget& Srgb() {
+    static const DisplayTarget srgb = std::make_shared<const DisplayColours>();
+    return srgb;
+}
+
+// A thumbnail in sRGB in the display's colours, when they are managed.
+Thumbnail& Shown(Thumbnail& t, const ThumbnailOptions& options) {
+    if (options.Display && !t.Failed())
+        (void)ManagePixelColours(t.Bitmap.Pixels, PictureColour{}, *options.Display);
+    return t;
+}
+
 } // namespace
 
 int64_t Thumbnail::Bytes() const {
@@ -143,13 +156,14 @@ Thumbnail MakeThumbnail(GraphDataClass& viewer, const ThumbnailSource& source,
             PictureBuffer buffer;
             buffer.GrowthLimit = options.DecodeBytes;
             LoadRequest request = viewer.Request(path, PictureKinds::Png);
+            if (options.Display) request.Display = Srgb(); // another program's may be tagged
             std::string messages;
             request.Messages = &messages;
             request.Cancel = cancel;
             if (viewer.LoadCurrent(buffer, request).IsDone() &&
                 Finish(buffer, cell, t.Bitmap).empty()) {
                 t.Origin = ThumbnailOrigin::Cache;
-                return t;
+                return Shown(t, options);
             }
         }
         std::string reason;
@@ -171,6 +185,7 @@ Thumbnail MakeThumbnail(GraphDataClass& viewer, const ThumbnailSource& source,
         request.MaxPixels = options.MaxPixels;
         request.Cancel = cancel;
         request.FirstLook = ShownAt{true, box, box, 100};
+        if (options.Display) request.Display = Srgb();
         std::string messages;
         request.Messages = &messages;
         const LoadResult r = viewer.LoadCurrent(buffer, request);
@@ -181,15 +196,16 @@ Thumbnail MakeThumbnail(GraphDataClass& viewer, const ThumbnailSource& source,
             cache.WriteFail(stamp, reason, error); // a full disk only costs a retry
             return Failure(reason);
         }
-        // A file still being written is made again next time.
-        keep = r.IsDone();
+        // A file still being written is made again next time; a tagged one
+        // left in its own colours is not for the cache.
+        keep = r.IsDone() && (options.Display || !buffer.Colour.Tagged());
     }
     std::string error;
     if (keep) cache.Write(folder, stamp, made, error);
     int32_t w, h;
     FitInto(made.Width, made.Height, cell, w, h);
     t.Bitmap = Reduce(made, w, h);
-    return t;
+    return Shown(t, options);
 }
 
 struct ThumbnailMaker::Shared {

@@ -14,6 +14,7 @@
 // idle. When the budget is full, the thumbnails farthest from the range are
 // dropped first; a dropped one is made again (from the cache) once the range
 // comes near it. Get never waits for a loader.
+#include "core/ColourProfile.h"
 #include "core/LoadRequest.h"
 #include "platform/pm/DeviceBitmap.h"
 
@@ -56,6 +57,10 @@ struct ThumbnailOptions {
     // One decode's picture buffer and working memory (formats without a
     // reduced decode); a larger picture fails with its reason.
     int64_t DecodeBytes = int64_t(512) << 20;
+    // The display the thumbnails are drawn on: they are made and cached in
+    // sRGB (what other programs read from the cache), then converted to its
+    // colours. None: colours are not managed, the pixels stay as decoded.
+    DisplayTarget Display = nullptr;
 };
 
 // Makes one thumbnail on the calling thread: the cache, the EXIF preview or a

@@ -144,9 +144,11 @@ inline std::string JpegWithProfile(const std::vector<uint8_t>& icc, int parts,
     return out;
 }
 
-// An RGB PNG of the patches; iccp is the chunk's whole data after its name
-// and method (a zlib stream, or anything a damaged file holds), none when empty.
-inline std::string PngWithChunk(const std::vector<uint8_t>& iccp) {
+// An RGB PNG of the patches (or colour's 0xRRGGBB pixels); iccp is the
+// chunk's whole data after its name and method (a zlib stream, or anything a
+// damaged file holds), none when empty.
+inline std::string PngWithChunk(const std::vector<uint8_t>& iccp,
+                                uint32_t (*colour)(int, int) = PatchColour) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -167,7 +169,7 @@ inline std::string PngWithChunk(const std::vector<uint8_t>& iccp) {
     std::vector<uint8_t> row(PictureWidth * 3);
     for (int y = 0; y < PictureHeight; ++y) {
         for (int x = 0; x < PictureWidth; ++x) {
-            const uint32_t p = PatchColour(x, y);
+            const uint32_t p = colour(x, y);
             row[size_t(x) * 3] = uint8_t(p >> 16);
             row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
             row[size_t(x) * 3 + 2] = uint8_t(p);
@@ -187,8 +189,9 @@ inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
     return out;
 }
 
-inline std::string PngWithProfile(const std::vector<uint8_t>& icc) {
-    return PngWithChunk(icc.empty() ? icc : Deflate(icc));
+inline std::string PngWithProfile(const std::vector<uint8_t>& icc,
+                                  uint32_t (*colour)(int, int) = PatchColour) {
+    return PngWithChunk(icc.empty() ? icc : Deflate(icc), colour);
 }
 
 } // namespace qel::test

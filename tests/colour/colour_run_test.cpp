@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace qel {
@@ -125,6 +128,81 @@ TEST(ColourRun, AnimationFramesAfterTheFirstShowInTheDisplaysColours) {
         for (int c = 0; c < 3; ++c, ++i)
             EXPECT_NEAR(bgr[c], want[size_t(i)], 1) << shot << " " << std::hex << got;
     }
+}
+
+// A mid colour well inside sRGB in Display P3, so that the cache's sRGB
+// holds it unclipped.
+constexpr uint32_t FlatP3 = 0xA06040;
+uint32_t FlatColour(int, int) {
+    return FlatP3;
+}
+
+// lcms2's transform of one 0xRRGGBB colour.
+uint32_t ReferenceOf(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to,
+                     uint32_t rgb) {
+    const std::vector<uint8_t> b =
+        test::Reference(from, to, {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)});
+    return uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+}
+
+::testing::AssertionResult Near(uint32_t got, uint32_t want, int slack) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF)) > slack)
+            return ::testing::AssertionFailure()
+                   << std::hex << got << " for " << want << " (±" << std::dec << slack << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// The overview's thumbnails go into the desktop's cache in sRGB and are drawn
+// in the display's colours, made again when the display changes; off, they
+// stay as decoded and a tagged one is not cached in its own colours.
+TEST(ColourRun, OverviewThumbnailsAreCachedInSrgbAndDrawnInTheDisplaysColours) {
+    test::TempTree t;
+    const std::vector<uint8_t> p3 = test::MakeProfile(Space::DisplayP3);
+    const std::vector<uint8_t> adobe = test::MakeProfile(Space::AdobeRgb);
+    const std::string adobeFile = Write(t, "adobe.icc", adobe);
+    const std::string tagged = t.File("tagged.png", test::PngWithProfile(p3, FlatColour));
+    const std::string cache = t.Path("cache");
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::string script = "key Enter\nidle\nprint tree\nscreenshot " + t.Path("srgb.png") +
+                               "\ndisplayprofile " + adobeFile + "\nidle\nscreenshot " +
+                               t.Path("adobe.png") + "\n";
+    // The first cell's centre: 128-pixel cells, 10 pixels apart and from the
+    // pane's top, their box 6 pixels in, the name's 18-pixel line below.
+    const auto centre = [&](const test::ViewerRun& r, const char* shot) {
+        const test::Rect pane = r.Find("BitmapPane 11002");
+        const int32_t cell = 128, w = cell + 12, cols = std::max(1, (pane.cx - 10) / (w + 10));
+        const int32_t left = pane.x + std::max(0, (pane.cx - (cols * (w + 10) - 10)) / 2);
+        return test::ReadShot(t.Path(shot))
+            .At(left + 6 + cell / 2, pane.y + pane.cy - 16 - cell / 2);
+    };
+    const auto cached = [&] {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(cache + "/thumbnails/normal"))
+            files.push_back(e.path());
+        return files;
+    };
+
+    const test::ViewerRun off = test::RunViewer(t, script, {"--colour-management=off", tagged});
+    ASSERT_EQ(off.Code, 0) << off.Err;
+    EXPECT_EQ(centre(off, "srgb.png"), FlatP3);
+    EXPECT_EQ(centre(off, "adobe.png"), FlatP3);
+    std::error_code e;
+    EXPECT_FALSE(std::filesystem::exists(cache + "/thumbnails/normal", e) && !cached().empty());
+
+    const uint32_t srgb = ReferenceOf(p3, {}, FlatP3);
+    ASSERT_TRUE(Near(srgb, FlatP3, 255) && srgb != FlatP3);
+    const test::ViewerRun on = test::RunViewer(t, script, {"--colour-management=on", tagged});
+    ASSERT_EQ(on.Code, 0) << on.Err;
+    EXPECT_TRUE(Near(centre(on, "srgb.png"), srgb, 1));
+    // Through the cache's 8-bit sRGB, then to Adobe RGB: two roundings.
+    EXPECT_TRUE(Near(centre(on, "adobe.png"), ReferenceOf(p3, adobe, FlatP3), 2));
+    const std::vector<std::string> files = cached();
+    ASSERT_EQ(files.size(), 1u);
+    const test::Shot thumb = test::ReadShot(files[0]);
+    ASSERT_EQ(thumb.Width, test::PictureWidth);
+    EXPECT_TRUE(Near(thumb.At(3, 3), srgb, 1));
+    unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(ColourRun, DumpsWriteThePictureBufferAsDecoded) {
