@@ -9,6 +9,7 @@
 //     and of the two photographs they are made from, decoded ahead.
 //   QEL_PHOTOS=FOLDER (from get-photos.sh).
 #include "FormatPictures.h"
+#include "ViewerBench.h"
 #include "app/DecodeAhead.h"
 #include "app/GraphScreen.h"
 #include "app/SavedSettings.h"
@@ -32,71 +33,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace qel::bench;
 namespace fs = std::filesystem;
 
-double Ms(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-std::string PhotoFolder() {
-    const char* folder = std::getenv("QEL_PHOTOS");
-    return folder ? folder : "photos";
-}
-
-std::vector<std::string> Photos() {
-    std::vector<std::string> photos;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(PhotoFolder(), ec))
-        if (e.path().extension() == ".jpg") photos.push_back(e.path().string());
-    std::sort(photos.begin(), photos.end());
-    return photos;
-}
-
-std::string Short(const std::string& path) {
-    const std::string name = fs::path(path).stem().string();
-    return name.substr(0, name.find('-'));
-}
-
-// The photographs in a folder of their own in memory-backed storage.
 std::string PhotoCopies() {
-    const std::string folder = "/dev/shm/qel-bench-ahead-" + std::to_string(getpid());
-    fs::create_directories(folder);
-    for (const std::string& p : Photos())
-        fs::copy_file(p, folder + "/" + fs::path(p).filename().string(),
-                      fs::copy_options::overwrite_existing);
-    return folder;
+    return qel::bench::PhotoCopies(qel::bench::Scratch("qel-bench-ahead-", ""));
 }
-
-// A settings file whose window holds a 1280 x 960 pane (the frame adds 48 x 44).
 std::string Settings() {
-    const std::string file = "/dev/shm/qel-bench-ahead-" + std::to_string(getpid()) + ".xml";
-    std::ofstream(file) << "<?xml version=\"1.0\"?>\r\n<CONFIG>\r\n  <qel>\r\n"
-                           "    <window x=\"0\" y=\"0\" width=\"1328\" height=\"1004\"/>\r\n"
-                           "  </qel>\r\n</CONFIG>\r\n";
-    return file;
-}
-
-void Run(const std::string& script) {
-    std::string error;
-    if (!qel::headless::RunScript(script, &error)) std::cerr << "script: " << error << "\n";
-}
-
-bool Start(const std::string& settings) {
-    qel::LongOptions options;
-    options.Host.Backend = "headless";
-    std::string error;
-    qel::host::ReadHostOption("--desktop=1600x1200", options.Host, error);
-    if (qel::StartWindowSystem(options, std::cerr) != 0) return false;
-    qel::SetConfigFile(settings);
-    return true;
-}
-
-// The paint that a step or the start asked for: the pane, then the title bar
-// whose text the pane's paint set.
-void FinishPaint() {
-    WinUpdateWindow(qel::MainFrame);
-    WinUpdateWindow(qel::MainFrame);
+    return qel::bench::PaneSettings(qel::bench::Scratch("qel-bench-ahead-", ".xml"));
 }
 
 double DecodeAloneMs(const std::string& photo) {
@@ -106,11 +50,6 @@ double DecodeAloneMs(const std::string& photo) {
     const auto t0 = Clock::now();
     fresh.LoadCurrent();
     return Ms(t0);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // Page Down through the folder, each step to the finished paint; then the
@@ -255,11 +194,7 @@ struct StartTimes {
 };
 
 StartTimes StartInChild(const std::string& settings, const std::string& photo) {
-    int fd[2];
-    if (pipe(fd) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
+    return qel::bench::InChild<StartTimes>([&] {
         StartTimes t;
         const auto t0 = Clock::now();
         if (Start(settings) && qel::OpenViewer({"qel", "--", photo})) {
@@ -270,15 +205,8 @@ StartTimes StartInChild(const std::string& settings, const std::string& photo) {
             t.Looks = qel::QueryPreload().FirstLooks;
             t.Ok = true;
         }
-        const bool told = write(fd[1], &t, sizeof t) == ssize_t(sizeof t);
-        _exit(told ? 0 : 1);
-    }
-    close(fd[1]);
-    StartTimes t;
-    if (pid < 0 || read(fd[0], &t, sizeof t) != ssize_t(sizeof t)) t = {};
-    close(fd[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return t;
+        return t;
+    });
 }
 
 // From nothing (a new process, without its own start: exec and linking) to the

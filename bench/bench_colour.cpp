@@ -4,9 +4,9 @@
 //   QEL_PHOTOS=/tmp/photos build/rel/bench/bench_colour
 #include "core/ColourProfile.h"
 #include "core/GraphData.h"
+#include "tests/colour/ColourPictures.h"
 
 #include <benchmark/benchmark.h>
-#include <lcms2.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -22,19 +22,7 @@ namespace {
 using namespace qel;
 
 std::vector<uint8_t> DisplayP3() {
-    const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE p3 = {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
-    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE p = cmsCreateRGBProfile(&d65, &p3, curves);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(p, nullptr, &n);
-    std::vector<uint8_t> bytes(n);
-    cmsSaveProfileToMem(p, bytes.data(), &n);
-    cmsCloseProfile(p);
-    return bytes;
+    return test::MakeProfile(test::Space::DisplayP3);
 }
 
 // The same photograph with the profile in an APP2 marker right after SOI.

@@ -12,6 +12,7 @@
 //   the first picture) against Enter to the first screen complete, and one
 //   screen scrolled and painted while the rest are still being made.
 //   QEL_PHOTOS=FOLDER (from get-photos.sh), QEL_OVERVIEW_COUNT=N names (1000).
+#include "ViewerBench.h"
 #include "app/GraphScreen.h"
 #include "app/Overview.h"
 #include "app/SavedSettings.h"
@@ -36,17 +37,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace qel::bench;
 namespace fs = std::filesystem;
-
-double Ms(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-void Run(const std::string& script) {
-    std::string error;
-    if (!qel::headless::RunScript(script, &error)) std::cerr << "script: " << error << "\n";
-}
 
 // Kilobytes of the process's peak resident size (VmHWM), or of the present one (VmRSS).
 int64_t StatusKb(const char* key) {

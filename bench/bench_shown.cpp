@@ -10,6 +10,7 @@
 //   - 100 % (key 1) from the fitted view to the whole picture painted,
 //     against the photograph's full decode alone.
 //   QEL_PHOTOS=FOLDER (from get-photos.sh).
+#include "ViewerBench.h"
 #include "app/DecodeAhead.h"
 #include "app/GraphScreen.h"
 #include "app/MainWindow.h"
@@ -37,78 +38,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace qel::bench;
 namespace fs = std::filesystem;
 
-double Ms(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-std::vector<std::string> Photos() {
-    const char* folder = std::getenv("QEL_PHOTOS");
-    std::vector<std::string> photos;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder ? folder : "photos", ec))
-        if (e.path().extension() == ".jpg") photos.push_back(e.path().string());
-    std::sort(photos.begin(), photos.end());
-    return photos;
-}
-
-std::string Short(const std::string& path) {
-    const std::string name = fs::path(path).stem().string();
-    return name.substr(0, name.find('-'));
-}
-
 std::string Scratch(const std::string& what) {
-    return "/dev/shm/qel-bench-shown-" + std::to_string(getpid()) + what;
+    return qel::bench::Scratch("qel-bench-shown-", what);
 }
-
-// The photographs in a folder of their own in memory-backed storage.
 std::string PhotoCopies() {
-    const std::string folder = Scratch("");
-    fs::create_directories(folder);
-    for (const std::string& p : Photos())
-        fs::copy_file(p, folder + "/" + fs::path(p).filename().string(),
-                      fs::copy_options::overwrite_existing);
-    return folder;
+    return qel::bench::PhotoCopies(Scratch(""));
 }
-
-// A settings file whose window holds a 1280 x 960 pane (the frame adds 48 x 44).
 std::string Settings() {
-    const std::string file = Scratch(".xml");
-    std::ofstream(file) << "<?xml version=\"1.0\"?>\r\n<CONFIG>\r\n  <qel>\r\n"
-                           "    <window x=\"0\" y=\"0\" width=\"1328\" height=\"1004\"/>\r\n"
-                           "  </qel>\r\n</CONFIG>\r\n";
-    return file;
-}
-
-void Run(const std::string& script) {
-    std::string error;
-    if (!qel::headless::RunScript(script, &error)) std::cerr << "script: " << error << "\n";
-}
-
-bool Start(const std::string& settings) {
-    qel::LongOptions options;
-    options.Host.Backend = "headless";
-    std::string error;
-    qel::host::ReadHostOption("--desktop=1600x1200", options.Host, error);
-    if (qel::StartWindowSystem(options, std::cerr) != 0) return false;
-    qel::SetConfigFile(settings);
-    return true;
-}
-
-void FinishPaint() {
-    WinUpdateWindow(qel::MainFrame);
-    WinUpdateWindow(qel::MainFrame);
+    return qel::bench::PaneSettings(Scratch(".xml"));
 }
 
 void Command(uint32_t id) {
     WinSendMsg(qel::MainClient(), WM_COMMAND, MPFROMSHORT(USHORT(id)), nullptr);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 const char* Mode(bool scaled) {
@@ -174,11 +118,7 @@ struct StartTimes {
 };
 
 StartTimes StartInChild(const std::string& settings, const std::string& photo, bool scaled) {
-    int fd[2];
-    if (pipe(fd) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
+    return qel::bench::InChild<StartTimes>([&] {
         qel::SetScaledDecode(scaled);
         StartTimes t;
         const auto t0 = Clock::now();
@@ -191,15 +131,8 @@ StartTimes StartInChild(const std::string& settings, const std::string& photo, b
             t.Looks = qel::QueryPreload().FirstLooks;
             t.Ok = true;
         }
-        const bool told = write(fd[1], &t, sizeof t) == ssize_t(sizeof t);
-        _exit(told ? 0 : 1);
-    }
-    close(fd[1]);
-    StartTimes t;
-    if (pid < 0 || read(fd[0], &t, sizeof t) != ssize_t(sizeof t)) t = {};
-    close(fd[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return t;
+        return t;
+    });
 }
 
 // Start-up with each photograph, the fastest of the runs, both ways in turns.

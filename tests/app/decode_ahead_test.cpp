@@ -340,8 +340,8 @@ TEST_F(InProcessViewer, TheBudgetCountsTheDecodersWorkingMemory) {
     for (const auto& c : cases) {
         const std::string folder = "q" + std::to_string(n++);
         T.File(folder + "/a.bmp", Bmp24(40, 30, Flat));
-        const std::string b =
-            T.File(folder + "/b.jpg", EncodeJpeg(2000, 1500, Scene, {false, c.progressive}));
+        const std::string b = T.File(folder + "/b.jpg",
+                                     EncodeJpeg(2000, 1500, Scene, {.Progressive = c.progressive}));
         Open({"--preload-megabytes=16", T.Path(folder)});
         EXPECT_EQ(QueryPreload().Ready,
                   c.ahead ? std::vector<std::string>{b} : std::vector<std::string>{})

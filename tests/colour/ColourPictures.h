@@ -2,18 +2,19 @@
 // Tagged pictures for the colour tests: wide-gamut profiles built with lcms2,
 // embedded in JPEG (APP2 parts in any order) and PNG (iCCP), and lcms2's own
 // transform of decoded pixels as the reference.
+#include "tests/support/JpegFile.h"
+
 #include <lcms2.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace qel::test {
 
@@ -91,21 +92,9 @@ struct App2Parts {
 
 inline std::string JpegWithProfile(const std::vector<uint8_t>& icc, int parts,
                                    const App2Parts& layout = {}, bool grey = false) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = PictureWidth;
-    c.image_height = PictureHeight;
-    c.input_components = grey ? 1 : 3;
-    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    if (!icc.empty()) {
+    JpegForm form{.Grey = grey, .Quality = 95};
+    form.Markers = [&](jpeg_compress_struct& c) {
+        if (icc.empty()) return;
         const size_t share = (icc.size() + size_t(parts) - 1) / size_t(parts);
         std::vector<int> order = layout.Order;
         if (order.empty())
@@ -121,27 +110,8 @@ inline std::string JpegWithProfile(const std::vector<uint8_t>& icc, int parts,
             marker.insert(marker.end(), icc.begin() + long(from), icc.begin() + long(from + n));
             jpeg_write_marker(&c, JPEG_APP0 + 2, marker.data(), unsigned(marker.size()));
         }
-    }
-    std::vector<JSAMPLE> row(PictureWidth * 3);
-    for (int y = 0; y < PictureHeight; ++y) {
-        for (int x = 0; x < PictureWidth; ++x) {
-            const uint32_t p = PatchColour(x, y);
-            if (grey) {
-                row[size_t(x)] = JSAMPLE(p >> 8);
-            } else {
-                row[size_t(x) * 3] = JSAMPLE(p >> 16);
-                row[size_t(x) * 3 + 1] = JSAMPLE(p >> 8);
-                row[size_t(x) * 3 + 2] = JSAMPLE(p);
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::string out(reinterpret_cast<const char*>(mem), size);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
+    };
+    return EncodeJpeg(PictureWidth, PictureHeight, PatchColour, form);
 }
 
 // An RGB PNG of the patches (or colour's 0xRRGGBB pixels); iccp is the

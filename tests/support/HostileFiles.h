@@ -67,7 +67,7 @@ inline std::string ProgressiveJpeg(int width, int height, bool flat = false) {
     return test::EncodeJpeg(
         width, height,
         [flat](int x, int y) { return uint32_t(flat ? 128 : (x * 7 + y * 3) & 255) << 16; },
-        {false, true, true});
+        {.Progressive = true, .FullChroma = true});
 }
 
 // Offsets of the JPEG's markers (the 0xFF byte), entropy-coded data skipped.

@@ -17,6 +17,9 @@ struct JpegForm {
     bool Grey = false;        // one component: the green byte of each pixel
     bool Progressive = false; // the library's simple progression
     bool FullChroma = false;  // 4:4:4 instead of the library's 4:2:0
+    int Quality = 0;          // 0: the library's default
+    // Writes markers of its own after the start of the frame (APP2 and the like).
+    std::function<void(jpeg_compress_struct&)> Markers = nullptr;
 };
 
 // pixel(x, y) gives 0xRRGGBB, y counted from the top row.
@@ -37,8 +40,10 @@ inline std::string EncodeJpeg(int width, int height, const std::function<uint32_
     if (form.FullChroma)
         for (int i = 0; i < c.num_components; ++i)
             c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    if (form.Quality) jpeg_set_quality(&c, form.Quality, TRUE);
     if (form.Progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
+    if (form.Markers) form.Markers(c);
     std::vector<JSAMPLE> row(size_t(width) * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
