@@ -73,36 +73,6 @@ void Fail(j_common_ptr info) {
 
 void Quiet(j_common_ptr, int) {}
 
-// Where stored pixel (x, y) of a w × h picture lies upright (top row 0).
-void Upright(int o, int32_t x, int32_t y, int32_t w, int32_t h, int32_t& ux, int32_t& uy) {
-    switch (o) {
-    case 2:
-        ux = w - 1 - x, uy = y;
-        break;
-    case 3:
-        ux = w - 1 - x, uy = h - 1 - y;
-        break;
-    case 4:
-        ux = x, uy = h - 1 - y;
-        break;
-    case 5:
-        ux = y, uy = x;
-        break;
-    case 6:
-        ux = h - 1 - y, uy = x;
-        break;
-    case 7:
-        ux = h - 1 - y, uy = w - 1 - x;
-        break;
-    case 8:
-        ux = y, uy = w - 1 - x;
-        break;
-    default:
-        ux = x, uy = y;
-        break;
-    }
-}
-
 } // namespace
 
 bool ReadExifPreview(const std::string& fileName, ExifPreview& out) {
@@ -175,22 +145,34 @@ std::string DecodeJpegBytes(const std::vector<uint8_t>& jpeg, int orientation, i
         return "preview too large";
     }
     jpeg_start_decompress(&info);
-    const bool turned = orientation >= 5 && orientation <= 8;
-    out.Width = int32_t(turned ? h : w);
-    out.Height = int32_t(turned ? w : h);
+    const UprightRows upright(orientation, int32_t(w), int32_t(h), 4);
+    out.Width = upright.UprightWidth();
+    out.Height = upright.UprightHeight();
     out.Pixels.assign(size_t(w * h), 0);
-    // From the library's pool, which a longjmp out of the decode frees too.
-    JSAMPARRAY line = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                JDIMENSION(w * 3), 1);
+    uint8_t* bits = reinterpret_cast<uint8_t*>(out.Pixels.data());
+    const int64_t rowBytes = int64_t(out.Width) * 4;
+    // From the library's pool, which a longjmp out of the decode frees too:
+    // the decoded row, and the same as 0x00RRGGBB pixels where rows turn.
+    const auto pool = [&](JDIMENSION bytes) {
+        return (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, bytes,
+                                         1);
+    };
+    JSAMPARRAY line = pool(JDIMENSION(w * 3));
+    JSAMPARRAY turned = pool(JDIMENSION(w * 4));
     while (info.output_scanline < info.output_height) {
         const int32_t y = int32_t(info.output_scanline);
         jpeg_read_scanlines(&info, line, 1);
+        uint8_t* to = upright.Turned() ? turned[0] : upright.Row(bits, rowBytes, y);
         for (int32_t x = 0; x < int32_t(w); ++x) {
-            int32_t ux, uy;
-            Upright(orientation, x, y, int32_t(w), int32_t(h), ux, uy);
             const uint8_t* p = line[0] + 3 * x;
-            out.Pixels[size_t(out.Height - 1 - uy) * size_t(out.Width) + size_t(ux)] =
-                uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            std::memcpy(to + 4 * x, &v, 4);
+        }
+        if (upright.Turned()) {
+            const uint8_t* rows[1] = {to};
+            upright.Place(bits, rowBytes, rows, y, 1);
+        } else {
+            upright.Finish(to);
         }
     }
     jpeg_finish_decompress(&info);

@@ -128,6 +128,8 @@ void UprightRows::Finish(uint8_t* row) const {
     if (Orientation != 2 && Orientation != 3) return;
     if (Bytes == 1)
         Mirror<1>(row, Width);
+    else if (Bytes == 4)
+        Mirror<4>(row, Width);
     else
         Mirror<3>(row, Width);
 }
@@ -142,6 +144,8 @@ void UprightRows::Place(uint8_t* bits, int64_t rowBytes, const uint8_t* const* r
     const int64_t first = backwards ? Height - 1 - y : y;
     if (Bytes == 1)
         PlaceColumns<1>(rows, count, Width, bits, rowBytes, columnsUp, first, backwards);
+    else if (Bytes == 4)
+        PlaceColumns<4>(rows, count, Width, bits, rowBytes, columnsUp, first, backwards);
     else
         PlaceColumns<3>(rows, count, Width, bits, rowBytes, columnsUp, first, backwards);
 }

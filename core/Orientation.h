@@ -14,7 +14,8 @@ int ExifOrientation(const uint8_t* payload, size_t size);
 
 // Where the rows of a picture stored Width x Height (as decoded, top row
 // first) go in an upright bottom-up bitmap of padded rows. Orientations 5 to 8
-// turn rows into columns: the bitmap is then Height x Width.
+// turn rows into columns: the bitmap is then Height x Width. Pixels of 1, 3
+// or 4 bytes.
 class UprightRows {
   public:
     UprightRows(int orientation, int32_t width, int32_t height, int bytesPerPixel);

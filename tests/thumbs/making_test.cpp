@@ -8,6 +8,7 @@
 #include "core/Thumbnails.h"
 #include "tests/formats/MakePictures.h"
 #include "tests/support/ExifJpeg.h"
+#include "tests/support/JpegFile.h"
 #include "tests/support/TempTree.h"
 #include "tests/thumbs/Pictures.h"
 
@@ -125,6 +126,32 @@ TEST(ThumbnailMaking, ExifPreviewWhereItIsLargeEnough) {
         EXPECT_EQ(t.Bitmap.Height, c.Height);
         EXPECT_PRED3(Near, At(t, t.Bitmap.Width / 2, t.Bitmap.Height / 2), c.Used ? Preview : Main,
                      12);
+    }
+}
+
+// The preview turns as the photograph does: every pixel where its
+// orientation puts it (EXIF's definitions), for each of the eight.
+TEST(ThumbnailMaking, ExifPreviewPixelsStandWhereTheOrientationPutsThem) {
+    constexpr int W = 37, H = 13;
+    const std::string jpeg = EncodeJpeg(
+        W, H, [](int x, int y) { return uint32_t(x * 6) << 16 | uint32_t(y * 18) << 8 | 77; },
+        {.FullChroma = true, .Quality = 100});
+    const std::vector<uint8_t> bytes(jpeg.begin(), jpeg.end());
+    pm::DeviceBitmap stored;
+    ASSERT_EQ(DecodeJpegBytes(bytes, 1, 1 << 20, stored), "");
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        pm::DeviceBitmap b;
+        ASSERT_EQ(DecodeJpegBytes(bytes, o, 1 << 20, b), "");
+        ASSERT_EQ(b.Width, o >= 5 ? H : W);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int ux[9] = {0, x, W - 1 - x, W - 1 - x, x, y, H - 1 - y, H - 1 - y, y};
+                const int uy[9] = {0, y, y, H - 1 - y, H - 1 - y, x, x, W - 1 - x, W - 1 - x};
+                ASSERT_EQ(b.Pixels[size_t(b.Height - 1 - uy[o]) * size_t(b.Width) + size_t(ux[o])],
+                          stored.Pixels[size_t(H - 1 - y) * W + size_t(x)])
+                    << x << "," << y;
+            }
     }
 }
 
