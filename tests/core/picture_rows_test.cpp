@@ -49,32 +49,9 @@ TEST(PictureRows, PlacesEveryOrientationUpright) {
             ASSERT_EQ(b.PictureHeight(), turned ? W : H);
             for (int32_t y = 0; y < H; ++y)
                 for (int32_t x = 0; x < W; ++x) {
-                    int32_t X = x, Y = y;
-                    switch (o) {
-                    case 2:
-                        X = W - 1 - x;
-                        break;
-                    case 3:
-                        X = W - 1 - x, Y = H - 1 - y;
-                        break;
-                    case 4:
-                        Y = H - 1 - y;
-                        break;
-                    case 5:
-                        X = y, Y = x;
-                        break;
-                    case 6:
-                        X = H - 1 - y, Y = x;
-                        break;
-                    case 7:
-                        X = H - 1 - y, Y = W - 1 - x;
-                        break;
-                    case 8:
-                        X = y, Y = W - 1 - x;
-                        break;
-                    }
+                    const test::Place u = test::UprightPlace(o, x, y, W, H);
                     const unsigned v = 10 + 10 * unsigned(y * W + x);
-                    EXPECT_EQ(UprightPixel(b, X, Y), Rgb(v, v, v))
+                    EXPECT_EQ(UprightPixel(b, u.X, u.Y), Rgb(v, v, v))
                         << "orientation " << o << " grey " << grey << " at " << x << "," << y;
                 }
         }

@@ -83,37 +83,10 @@ Rgba Oriented(const Rgba& p, int orientation) {
     out.Height = turned ? p.Width : p.Height;
     out.Bits = p.Bits;
     out.Samples.resize(p.Samples.size());
-    // For each shown pixel, the stored pixel it comes from (EXIF's definitions).
-    for (int y = 0; y < out.Height; ++y)
-        for (int x = 0; x < out.Width; ++x) {
-            int sx = x, sy = y;
-            const int w = p.Width, h = p.Height;
-            switch (orientation) {
-            case 2:
-                sx = w - 1 - x;
-                break;
-            case 3:
-                sx = w - 1 - x, sy = h - 1 - y;
-                break;
-            case 4:
-                sy = h - 1 - y;
-                break;
-            case 5:
-                sx = y, sy = x;
-                break;
-            case 6:
-                sx = y, sy = h - 1 - x;
-                break;
-            case 7:
-                sx = w - 1 - y, sy = h - 1 - x;
-                break;
-            case 8:
-                sx = w - 1 - y, sy = x;
-                break;
-            default:
-                break;
-            }
-            std::memcpy(out.At(x, y), p.At(sx, sy), 4 * sizeof(uint16_t));
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x) {
+            const Place u = UprightPlace(orientation, x, y, p.Width, p.Height);
+            std::memcpy(out.At(u.X, u.Y), p.At(x, y), 4 * sizeof(uint16_t));
         }
     return out;
 }

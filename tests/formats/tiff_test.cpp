@@ -177,31 +177,9 @@ TEST(TiffReader, OrientationTagTurnsThePictureUpright) {
         ASSERT_EQ(b.PictureWidth(), int32_t(turned ? H : W));
         for (uint32_t y = 0; y < H; ++y)
             for (uint32_t x = 0; x < W; ++x) {
-                uint32_t X = x, Y = y;
-                switch (o) {
-                case 2:
-                    X = W - 1 - x;
-                    break;
-                case 3:
-                    X = W - 1 - x, Y = H - 1 - y;
-                    break;
-                case 4:
-                    Y = H - 1 - y;
-                    break;
-                case 5:
-                    X = y, Y = x;
-                    break;
-                case 6:
-                    X = H - 1 - y, Y = x;
-                    break;
-                case 7:
-                    X = H - 1 - y, Y = W - 1 - x;
-                    break;
-                case 8:
-                    X = y, Y = W - 1 - x;
-                    break;
-                }
-                EXPECT_EQ(UprightPixel(b, int32_t(X), int32_t(Y)), x * 50 << 16 | y * 100 << 8 | 7)
+                const test::Place u =
+                    test::UprightPlace(int(o), int32_t(x), int32_t(y), int32_t(W), int32_t(H));
+                EXPECT_EQ(UprightPixel(b, u.X, u.Y), x * 50 << 16 | y * 100 << 8 | 7)
                     << "orientation " << o << " stored " << x << "," << y;
             }
     }

@@ -22,4 +22,30 @@ inline uint32_t UprightPixel(const PictureBuffer& b, int32_t x, int32_t y) {
     return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
+// Where stored pixel (x, y) of a w × h picture stands upright for EXIF
+// orientation o (1 to 8; EXIF's definitions, top row 0).
+struct Place {
+    int32_t X, Y;
+};
+inline Place UprightPlace(int o, int32_t x, int32_t y, int32_t w, int32_t h) {
+    switch (o) {
+    case 2:
+        return {w - 1 - x, y};
+    case 3:
+        return {w - 1 - x, h - 1 - y};
+    case 4:
+        return {x, h - 1 - y};
+    case 5:
+        return {y, x};
+    case 6:
+        return {h - 1 - y, x};
+    case 7:
+        return {h - 1 - y, w - 1 - x};
+    case 8:
+        return {y, w - 1 - x};
+    default:
+        return {x, y};
+    }
+}
+
 } // namespace qel::test

@@ -10,6 +10,7 @@
 #include "tests/support/ExifJpeg.h"
 #include "tests/support/JpegFile.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/UprightPixels.h"
 #include "tests/thumbs/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -146,9 +147,8 @@ TEST(ThumbnailMaking, ExifPreviewPixelsStandWhereTheOrientationPutsThem) {
         ASSERT_EQ(b.Width, o >= 5 ? H : W);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
-                const int ux[9] = {0, x, W - 1 - x, W - 1 - x, x, y, H - 1 - y, H - 1 - y, y};
-                const int uy[9] = {0, y, y, H - 1 - y, H - 1 - y, x, x, W - 1 - x, W - 1 - x};
-                ASSERT_EQ(b.Pixels[size_t(b.Height - 1 - uy[o]) * size_t(b.Width) + size_t(ux[o])],
+                const Place u = UprightPlace(o, x, y, W, H);
+                ASSERT_EQ(b.Pixels[size_t(b.Height - 1 - u.Y) * size_t(b.Width) + size_t(u.X)],
                           stored.Pixels[size_t(H - 1 - y) * W + size_t(x)])
                     << x << "," << y;
             }
