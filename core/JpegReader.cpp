@@ -314,16 +314,21 @@ void ReadBytes(j_decompress_ptr cinfo, uint8_t* to, size_t count) {
     }
 }
 
+// A marker's length field read: the bytes of its payload that follow.
+size_t PayloadBytes(j_decompress_ptr cinfo) {
+    uint8_t field[2];
+    ReadBytes(cinfo, field, 2);
+    const unsigned length = unsigned(field[0] << 8 | field[1]);
+    if (length < 2) ERREXIT(cinfo, JERR_BAD_LENGTH);
+    return length - 2;
+}
+
 // APP1: the first one that holds EXIF data is kept (at most 65,533 bytes, its
 // marker's length), the rest skipped. Saving them through the library kept
 // every one: a file of a thousand 64 KB markers took 64 MB for a tiny picture.
 boolean ReadApp1(j_decompress_ptr cinfo) {
     JpegStateRecord& s = StateOf(j_common_ptr(cinfo));
-    uint8_t field[2];
-    ReadBytes(cinfo, field, 2);
-    const unsigned length = unsigned(field[0] << 8 | field[1]);
-    if (length < 2) ERREXIT(cinfo, JERR_BAD_LENGTH);
-    size_t left = length - 2;
+    size_t left = PayloadBytes(cinfo);
     constexpr size_t Tag = 6; // "Exif", 0, 0
     if (!s.Exif && left >= Tag) {
         uint8_t tag[Tag];
@@ -346,13 +351,10 @@ boolean ReadApp1(j_decompress_ptr cinfo) {
 // APP2: the parts of an ICC profile (the collector skips other kinds).
 boolean ReadApp2(j_decompress_ptr cinfo) {
     JpegStateRecord& s = StateOf(j_common_ptr(cinfo));
-    uint8_t field[2];
-    ReadBytes(cinfo, field, 2);
-    const unsigned length = unsigned(field[0] << 8 | field[1]);
-    if (length < 2) ERREXIT(cinfo, JERR_BAD_LENGTH);
-    ReadBytes(cinfo, s.Marker, length - 2);
+    const size_t n = PayloadBytes(cinfo);
+    ReadBytes(cinfo, s.Marker, n);
     try { // no exception may cross the library's frames
-        s.Profile.Add(s.Marker, length - 2);
+        s.Profile.Add(s.Marker, n);
     } catch (const std::bad_alloc&) {
         s.Profile.Clear();
     }
