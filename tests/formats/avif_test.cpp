@@ -1,6 +1,7 @@
 // The AVIF reader against libavif's own decode of pictures avifenc made here.
 #include "core/AvifReader.h"
 #include "tests/formats/Fixtures.h"
+#include "tests/formats/Refusals.h"
 #include "tests/support/UprightPixels.h"
 
 #include <gtest/gtest.h>
@@ -127,28 +128,17 @@ TEST_F(AvifReader, RefusesWhatItCannotShow) {
     std::atomic<bool> cancel{true};
     LoadRequest cancelled = PlainRequest(file);
     cancelled.Cancel = &cancel;
-    struct Case {
-        const char* what;
-        LoadRequest request;
-        std::string reason; // empty: any
-    } cases[] = {
-        {"beyond the pixel limit", small, "too large"},
-        {"cancelled", cancelled, "cancelled"},
-        {"cut in its coded data",
-         PlainRequest(T.File("cut.avif", whole.substr(0, whole.size() - 40))), ""},
-        {"cut in its boxes", PlainRequest(T.File("head.avif", whole.substr(0, 60))), ""},
-        {"no such file", PlainRequest(T.Path("missing.avif")),
-         "Cannot open file " + T.Path("missing.avif")},
-    };
-    for (const Case& c : cases) {
-        const LoadResult r = LoadAvif(Buffer, c.request);
-        EXPECT_TRUE(r.IsFailed()) << c.what;
-        EXPECT_FALSE(r.Reason.empty()) << c.what;
-        EXPECT_EQ(r.Reason.find('\n'), std::string::npos) << c.what;
-        if (!c.reason.empty()) {
-            EXPECT_EQ(r.Reason, c.reason) << c.what;
-        }
-    }
+    ExpectRefusals(
+        LoadAvif, Buffer,
+        {
+            {"beyond the pixel limit", small, "too large"},
+            {"cancelled", cancelled, "cancelled"},
+            {"cut in its coded data",
+             PlainRequest(T.File("cut.avif", whole.substr(0, whole.size() - 40))), ""},
+            {"cut in its boxes", PlainRequest(T.File("head.avif", whole.substr(0, 60))), ""},
+            {"no such file", PlainRequest(T.Path("missing.avif")),
+             "Cannot open file " + T.Path("missing.avif")},
+        });
     LoadRequest fits = PlainRequest(file);
     fits.MaxPixels = 40 * 30 * 4; // the header, the library's planes and the file beside the bitmap
     EXPECT_TRUE(LoadAvif(Buffer, fits).IsDone());

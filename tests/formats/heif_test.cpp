@@ -2,6 +2,7 @@
 // and grids and transformations assembled box by box from its coded tiles.
 #include "core/HeifReader.h"
 #include "tests/formats/Fixtures.h"
+#include "tests/formats/Refusals.h"
 
 #include <gtest/gtest.h>
 
@@ -91,39 +92,28 @@ TEST_F(HeifReader, RefusesWhatItCannotShow) {
     const HeifTile tile = HeifTileOf(whole);
     LoadRequest small = PlainRequest(file);
     small.MaxPixels = 64 * 40 - 1;
-    struct Case {
-        const char* what;
-        LoadRequest request;
-        std::string reason; // empty: any
-    } cases[] = {
-        {"beyond the pixel limit", small, "too large"},
-        // A grid of one small tile that declares 50,000 × 50,000 pixels.
-        {"a gigapixel grid",
-         PlainRequest(T.File("giga.heic", HeifGrid({tile, tile}, 2, 1, 50000, 50000))),
-         "too large"},
-        // A grid whose declared size is small but whose description asks
-        // libheif for a canvas of 65535 × 65493 (a fuzzer's find).
-        {"a grid describing a larger canvas than it declares",
-         PlainRequest(T.File("canvas.heic",
-                             [&] {
-                                 std::string f = HeifGrid({tile, tile}, 2, 1, 128, 40);
-                                 const size_t idat = f.find("idat");
-                                 return f.replace(idat + 4 + 4, 4, "\xFF\xFF\xFF\xD5");
-                             }())),
-         "too large"},
-        {"cut in its coded data",
-         PlainRequest(T.File("cut.heic", whole.substr(0, whole.size() - 200))), ""},
-        {"cut in its boxes", PlainRequest(T.File("head.heic", whole.substr(0, 80))), ""},
-        {"no such file", PlainRequest(T.Path("missing.heic")),
-         "Cannot open file " + T.Path("missing.heic")},
-    };
-    for (const Case& c : cases) {
-        const LoadResult r = LoadHeif(Buffer, c.request);
-        EXPECT_TRUE(r.IsFailed()) << c.what;
-        EXPECT_FALSE(r.Reason.empty()) << c.what;
-        EXPECT_EQ(r.Reason.find('\n'), std::string::npos) << c.what;
-        if (!c.reason.empty()) {
-            EXPECT_EQ(r.Reason, c.reason) << c.what;
-        }
-    }
+    ExpectRefusals(
+        LoadHeif, Buffer,
+        {
+            {"beyond the pixel limit", small, "too large"},
+            // A grid of one small tile that declares 50,000 × 50,000 pixels.
+            {"a gigapixel grid",
+             PlainRequest(T.File("giga.heic", HeifGrid({tile, tile}, 2, 1, 50000, 50000))),
+             "too large"},
+            // A grid whose declared size is small but whose description asks
+            // libheif for a canvas of 65535 × 65493 (a fuzzer's find).
+            {"a grid describing a larger canvas than it declares",
+             PlainRequest(T.File("canvas.heic",
+                                 [&] {
+                                     std::string f = HeifGrid({tile, tile}, 2, 1, 128, 40);
+                                     const size_t idat = f.find("idat");
+                                     return f.replace(idat + 4 + 4, 4, "\xFF\xFF\xFF\xD5");
+                                 }())),
+             "too large"},
+            {"cut in its coded data",
+             PlainRequest(T.File("cut.heic", whole.substr(0, whole.size() - 200))), ""},
+            {"cut in its boxes", PlainRequest(T.File("head.heic", whole.substr(0, 80))), ""},
+            {"no such file", PlainRequest(T.Path("missing.heic")),
+             "Cannot open file " + T.Path("missing.heic")},
+        });
 }
