@@ -55,6 +55,8 @@ class Frames {
     virtual bool End() const = 0;
     virtual int32_t DelayMs() const = 0; // the last frame's
     virtual int32_t Plays() const = 0;   // in all, 0: forever
+    // The colours the patch's samples are in: the reader's, with the patch.
+    virtual const PictureColour& ColourOf(const PictureBuffer& patch) const { return patch.Colour; }
     // The shown picture's size, and the part of it the patch holds.
     int32_t Width = 0, Height = 0;
     FrameArea Area;
@@ -88,12 +90,9 @@ template <class Canvas> class CanvasFrames : public Frames {
         if (r.IsDone() && wanted) Patch(patch);
         return r;
     }
-    // The frame's area in the display's colours, as the load gave the first.
-    void Patch(PictureBuffer& patch) {
-        MakePatch(F.Canvas(), F.Width(), Area, patch, Request);
-        if (Request.Display) ManageColours(patch, Colour(), *Request.Display);
-    }
-    virtual const PictureColour& Colour() const { return Untagged; }
+    void Patch(PictureBuffer& patch) { MakePatch(F.Canvas(), F.Width(), Area, patch, Request); }
+    // The canvas is in the file's colours, whatever the patch held before.
+    const PictureColour& ColourOf(const PictureBuffer&) const override { return Untagged; }
     const PictureColour Untagged{};
     virtual LoadResult Step() { return F.Next(); }
     Canvas F;
@@ -133,7 +132,7 @@ class WebpSource final : public CanvasFrames<WebpFrames> {
     }
     int32_t DelayMs() const override { return Delay; }
     int32_t Plays() const override { return F.LoopCount(); }
-    const PictureColour& Colour() const override { return F.Colour(); }
+    const PictureColour& ColourOf(const PictureBuffer&) const override { return F.Colour(); }
     // The reader ends at a damaged frame too: the end is all frames composed.
     bool End() const override { return Composed >= F.FrameCount(); }
 
@@ -165,8 +164,6 @@ template <class Whole> class WholeFrames : public Frames {
     LoadResult Next(PictureBuffer& patch) override {
         if (End()) return LoadResult::Failed("no more frames");
         const LoadResult r = F.Next(patch);
-        // Later frames pass no load: they take the display's colours here.
-        if (!r.IsFailed() && Request.Display) ManageColours(patch, patch.Colour, *Request.Display);
         ++Decoded;
         Area = {0, 0, patch.PictureWidth(), std::abs(patch.PictureHeight())};
         return r;
@@ -287,6 +284,10 @@ void ComposeNext(Player& p) {
     }
     p.Area = p.Source->Area;
     p.NextDelay = p.Source->DelayMs();
+    // Frames pass no load: they take the display's colours here, as the load
+    // gave them to the first.
+    if (p.Request.Display && !p.Area.Empty())
+        ManageColours(*p.Patch, p.Source->ColourOf(*p.Patch), *p.Request.Display);
 }
 
 void StartJob() {
